@@ -8,6 +8,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -235,6 +236,115 @@ std::optional<fs::path> KeepAside(const fs::path& path, int64_t now, int& error)
     return std::nullopt;
 }
 
+fs::path LockPathFor(const fs::path& path)
+{
+    std::string name = ".";
+    name += path.filename().string();
+    name += ".lock";
+    return path.parent_path() / name;
+}
+
+namespace {
+
+// Threads of this process queue here first: a lock of the same file taken through another
+// descriptor of the same process would not exclude them where record locks are per process.
+std::timed_mutex& ProcessSaveMutex()
+{
+    static std::timed_mutex mutex;
+    return mutex;
+}
+
+// Tries the record lock once: 0, EAGAIN while another holder has it, or the errno.
+int TryLock(int fd)
+{
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;
+    // Locks of the open file description, where the kernel has them; else per process (the
+    // mutex above keeps this process's threads apart then).
+    static std::atomic<bool> descriptionLocks { true };
+    for (;;) {
+        const int command = descriptionLocks ? F_OFD_SETLK : F_SETLK;
+        if (::fcntl(fd, command, &lock) == 0)
+            return 0;
+        const int error = errno;
+        if (error == EINTR)
+            continue;
+        if (error == EINVAL && descriptionLocks) {
+            descriptionLocks = false;
+            continue;
+        }
+        return error == EACCES ? EAGAIN : error;
+    }
+}
+
+} // namespace
+
+WorkbookLock::WorkbookLock(std::unique_lock<std::timed_mutex> held, int descriptor)
+    : inProcess(std::move(held)), fd(descriptor)
+{
+}
+
+WorkbookLock::~WorkbookLock()
+{
+    // Closing the descriptor releases the record lock.
+    if (fd >= 0)
+        ::close(fd);
+}
+
+std::unique_ptr<WorkbookLock> WorkbookLock::Acquire(const fs::path& path, std::chrono::milliseconds wait, int& error)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + wait;
+    error = 0;
+    std::unique_lock<std::timed_mutex> held(ProcessSaveMutex(), std::defer_lock);
+    if (!held.try_lock_until(deadline)) {
+        error = ETIMEDOUT;
+        return nullptr;
+    }
+    const fs::path lockPath = LockPathFor(path);
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) {
+        error = errno;
+        return nullptr;
+    }
+    // Every account that shares the folder must be able to lock it, whatever the umask.
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 0666) != 0666)
+        ::fchmod(fd, 0666);
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        const int result = TryLock(fd);
+        if (result == 0)
+            return std::unique_ptr<WorkbookLock>(new WorkbookLock(std::move(held), fd));
+        if (result != EAGAIN) {
+            ::close(fd);
+            error = result;
+            return nullptr;
+        }
+        if (Clock::now() >= deadline) {
+            ::close(fd);
+            error = ETIMEDOUT;
+            return nullptr;
+        }
+        std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(pause,
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()) + std::chrono::milliseconds(1)));
+        pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    }
+}
+
+std::optional<FileIdentity> IdentityOf(const fs::path& path)
+{
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return FileIdentity { static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+        static_cast<int64_t>(info.st_size),
+        static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec };
+}
+
 std::wstring ErrorText(int error)
 {
     switch (error) {
@@ -254,6 +364,8 @@ std::wstring ErrorText(int error)
         return L"нет места на диске";
     case ENAMETOOLONG:
         return L"слишком длинное имя";
+    case ETIMEDOUT:
+        return L"файл занят другой копией программы";
     default:
         return L"ошибка ввода-вывода";
     }

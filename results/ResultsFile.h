@@ -3,7 +3,11 @@
 // that it reaches the disk whole or not at all, and moving an unusable file out of the way
 // without touching any other file.
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -27,6 +31,42 @@ int ReplaceWhole(const std::filesystem::path& path, const std::string& bytes);
 // name is taken. Never replaces an existing entry. Returns the new path, or nothing with
 // `error` set.
 std::optional<std::filesystem::path> KeepAside(const std::filesystem::path& path, int64_t now, int& error);
+
+// The hidden lock file beside `path`: ".<name>.lock".
+std::filesystem::path LockPathFor(const std::filesystem::path& path);
+
+// An exclusive lock on the lock file of a workbook, held while the object lives. It is a POSIX
+// record lock, so copies of the program on other computers that share the folder (over a
+// file system that supports locks) wait for it as well as copies on this one; threads of one
+// process wait for each other too. The lock file itself is left in place: removing it would
+// let a waiting copy lock a file that a new copy no longer sees.
+class WorkbookLock {
+public:
+    // Waits at most `wait` for the lock of `path`'s lock file. Null with `error` set when the
+    // lock file cannot be opened or made (its errno) or the wait ran out (ETIMEDOUT).
+    static std::unique_ptr<WorkbookLock> Acquire(
+        const std::filesystem::path& path, std::chrono::milliseconds wait, int& error);
+    ~WorkbookLock();
+    WorkbookLock(const WorkbookLock&) = delete;
+    WorkbookLock& operator=(const WorkbookLock&) = delete;
+
+private:
+    WorkbookLock(std::unique_lock<std::timed_mutex> inProcess, int fd);
+    std::unique_lock<std::timed_mutex> inProcess;
+    int fd { -1 };
+};
+
+// What tells one version of a file from another: a save renames a new file over the old one,
+// so a changed file has another inode, size or time.
+struct FileIdentity {
+    uint64_t device { 0 };
+    uint64_t inode { 0 };
+    int64_t size { -1 };
+    int64_t modifiedNs { 0 };
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+// The identity of the file at `path` (symbolic links followed); nothing when there is none.
+std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path);
 
 // A few words on an errno for the screen.
 std::wstring ErrorText(int error);

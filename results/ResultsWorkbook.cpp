@@ -8,6 +8,7 @@
 #include "platform/Text.h"
 #include "results/NarrowText.h"
 #include "results/ResultsFile.h"
+#include "results/WorksheetName.h"
 
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/framework/MemBufFormatTarget.hpp>
@@ -23,8 +24,11 @@
 #include <xercesc/util/XMLResourceIdentifier.hpp>
 
 #include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -83,8 +87,6 @@ std::wstring FromXml(const XMLCh* text)
 
 // A text as it is stored in the workbook: narrowed to the code page, then widened again.
 std::u16string Stored(std::wstring_view text) { return ToXml(WidenText(NarrowText(text))); }
-
-fs::path FileSystemPath(const std::string& narrowed) { return fs::path(WideToUtf8(WidenText(narrowed))); }
 
 std::string XmlMessage(const XMLCh* message) { return WideToUtf8(FromXml(message)); }
 
@@ -204,8 +206,15 @@ struct ResultsWorkbook::Document {
     std::unique_ptr<X::XercesDOMParser> parser;
     X::DOMDocument* dom { nullptr };  // owned by the parser
     X::DOMElement* worksheet { nullptr };
-    std::string filePath;       // Windows-1251
-    std::string worksheetName;  // Windows-1251
+    std::wstring filePath;
+    fs::path file;
+    std::wstring pupilName;
+    std::wstring worksheetName;
+    // The version of the file that `dom` holds, rows and all; empty when `dom` differs from
+    // every version on the disk (nothing read yet, or rows appended that no save wrote).
+    std::optional<ResultsFile::FileIdentity> loaded {};
+    // The file at the own path is unusable and could not be moved aside: never write over it.
+    bool protectedFile { false };
 
     enum class Parsed { Workbook, Malformed, NotWorkbook };
 
@@ -238,6 +247,7 @@ struct ResultsWorkbook::Document {
     Parsed Parse(const char* bytes, size_t size, const XMLCh* systemId, std::string& problem)
     {
         dom = nullptr;
+        worksheet = nullptr;
         errors.resetErrors();
         try {
             X::MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes), size, systemId, false);
@@ -275,20 +285,84 @@ struct ResultsWorkbook::Document {
             throw std::runtime_error("the built-in workbook template does not parse: " + problem);
     }
 
+    // Reads the file as it is on the disk now into `dom`; the template when there is none. An
+    // unusable file is moved aside first when `mayMoveAside` (the caller holds the lock), and
+    // otherwise protected from being written over. `notice` gets what the user should know.
+    void Load(bool mayMoveAside, std::wstring& notice)
+    {
+        loaded.reset();
+        protectedFile = false;
+        std::string bytes;
+        int error = 0;
+        std::string problem;
+        const std::optional<ResultsFile::FileIdentity> before = ResultsFile::IdentityOf(file);
+        const ResultsFile::ReadResult read = ResultsFile::ReadWhole(file, bytes, error);
+        if (read == ResultsFile::ReadResult::Read) {
+            const std::u16string systemId = ToXml(filePath);
+            if (Parse(bytes.data(), bytes.size(), systemId.c_str(), problem) == Parsed::Workbook) {
+                loaded = before;
+                return;
+            }
+        } else if (read == ResultsFile::ReadResult::Unreadable) {
+            problem = "cannot be read (errno " + std::to_string(error) + ")";
+        }
+
+        if (read != ResultsFile::ReadResult::Absent) {
+            // Whatever is there may be a teacher's only copy: move it aside before starting anew.
+            DebugOutput("results file " + file.string() + ": " + problem);
+            int keepError = EAGAIN;
+            std::optional<fs::path> kept;
+            if (mayMoveAside)
+                kept = ResultsFile::KeepAside(file, static_cast<int64_t>(std::time(nullptr)), keepError);
+            if (kept) {
+                notice = L"Файл результатов не удалось прочитать; он сохранён как «" + Utf8ToWide(kept->string())
+                    + L"», начат новый файл.";
+            } else {
+                protectedFile = true;
+                notice = L"Файл результатов «" + filePath + L"» не удалось прочитать"
+                    + (mayMoveAside ? L" (" + ResultsFile::ErrorText(keepError) + L")" : std::wstring()) 
+                    + L"; он не будет перезаписан.";
+            }
+        }
+        UseTemplate();
+    }
+
     X::DOMElement* NewElement(const XMLCh* name) { return dom->createElement(name); }
 
+    // Finds the pupil's worksheet in `dom` (the same name in any letter case, or the sheet the
+    // pupil had under the narrowed names of earlier versions, which is renamed), adding it
+    // with its table and two columns when the workbook has none.
     void SelectWorksheet()
     {
-        const std::u16string name = ToXml(WidenText(worksheetName));
+        const std::u16string name = ToXml(worksheetName);
         X::DOMElement* root = dom->getDocumentElement();
+        X::DOMElement* sameInAnyCase = nullptr;
+        X::DOMElement* earlier = nullptr;
+        const std::u16string earlierName = ToXml(EarlierWorksheetName(pupilName));
         // A deep node list counts its length by walking the whole tree: step through it instead.
         X::DOMNodeList* sheets = root->getElementsByTagName(u"Worksheet");
         for (XMLSize_t i = 0; X::DOMNode* node = sheets->item(i); ++i) {
             auto* sheet = static_cast<X::DOMElement*>(node);
-            if (X::XMLString::compareString(sheet->getAttribute(u"ss:Name"), name.c_str()) == 0) {
+            const XMLCh* sheetName = sheet->getAttribute(u"ss:Name");
+            if (X::XMLString::compareString(sheetName, name.c_str()) == 0) {
                 worksheet = sheet;
                 return;
             }
+            if (sameInAnyCase == nullptr && SameWorksheetName(FromXml(sheetName), worksheetName))
+                sameInAnyCase = sheet;
+            if (earlier == nullptr && !earlierName.empty()
+                && X::XMLString::compareString(sheetName, earlierName.c_str()) == 0)
+                earlier = sheet;
+        }
+        if (sameInAnyCase != nullptr) {
+            worksheet = sameInAnyCase;
+            return;
+        }
+        if (earlier != nullptr) {
+            // The old name breaks the spreadsheet rules; the pupil's sheet takes the new one.
+            earlier->setAttribute(u"ss:Name", name.c_str());
+            worksheet = earlier;
+            return;
         }
         worksheet = NewElement(u"Worksheet");
         worksheet->setAttribute(u"ss:Name", name.c_str());
@@ -316,126 +390,157 @@ struct ResultsWorkbook::Document {
         worksheet->appendChild(table);
         return table;
     }
+
+    // Appends `row` to the pupil's table.
+    void AppendRow(const HeldRow& row)
+    {
+        X::DOMElement* element = NewElement(u"Row");
+        FindOrAddTable()->appendChild(element);
+        if (row.empty)
+            return;
+        const std::u16string texts[2][2] = { { u"String", Stored(row.label) }, { Stored(row.type), Stored(row.value) } };
+        for (const auto& [cellType, text] : texts) {
+            X::DOMElement* cell = NewElement(u"Cell");
+            element->appendChild(cell);
+            X::DOMElement* data = NewElement(u"Data");
+            cell->appendChild(data);
+            data->setAttribute(u"ss:Type", cellType.c_str());
+            data->appendChild(dom->createTextNode(text.c_str()));
+        }
+    }
+
+    // The whole document as UTF-8 bytes; false when the XML library fails.
+    bool Serialise(std::string& bytes)
+    {
+        try {
+            X::MemBufFormatTarget memory;
+            X::DOMLSOutput* output = implementation->createLSOutput();
+            X::DOMLSSerializer* writer = implementation->createLSSerializer();
+            output->setByteStream(&memory);
+            output->setEncoding(u"UTF-8");
+            const bool written = writer->write(dom, output);
+            writer->release();
+            output->release();
+            if (!written)
+                return false;
+            bytes.assign(reinterpret_cast<const char*>(memory.getRawBuffer()), memory.getLen());
+            return true;
+        } catch (const X::XMLException& e) {
+            DebugOutput("results not serialised: " + XmlMessage(e.getMessage()));
+        } catch (const X::DOMException& e) {
+            DebugOutput("results not serialised: " + XmlMessage(e.getMessage()));
+        }
+        return false;
+    }
 };
 
-ResultsWorkbook::ResultsWorkbook(const std::wstring& path, const std::wstring& worksheetName)
+ResultsWorkbook::ResultsWorkbook(const std::wstring& path, const std::wstring& pupilName)
     : document(std::make_unique<Document>())
 {
     Document& d = *document;
-    d.filePath = NarrowText(path);
-    d.worksheetName = NarrowText(worksheetName);
-    const fs::path file = FileSystemPath(d.filePath);
-
-    std::string bytes;
-    int error = 0;
-    std::string problem;
-    const ResultsFile::ReadResult read = ResultsFile::ReadWhole(file, bytes, error);
-    bool usable = false;
-    if (read == ResultsFile::ReadResult::Read) {
-        const std::u16string systemId = ToXml(FilePath());
-        usable = d.Parse(bytes.data(), bytes.size(), systemId.c_str(), problem) == Document::Parsed::Workbook;
-    } else if (read == ResultsFile::ReadResult::Unreadable) {
-        problem = "cannot be read (errno " + std::to_string(error) + ")";
-    }
-
-    if (read != ResultsFile::ReadResult::Absent && !usable) {
-        // Whatever is there may be a teacher's only copy: move it aside before starting anew.
-        DebugOutput("results file " + file.string() + ": " + problem);
-        int keepError = 0;
-        if (auto kept = ResultsFile::KeepAside(file, static_cast<int64_t>(std::time(nullptr)), keepError)) {
-            openMessage = L"Файл результатов не удалось прочитать; он сохранён как «"
-                + Utf8ToWide(kept->string()) + L"», начат новый файл.";
-        } else {
-            ownFileProtected = true;
-            openMessage = L"Файл результатов «" + FilePath() + L"» не удалось прочитать ("
-                + ResultsFile::ErrorText(keepError) + L"); он не будет перезаписан.";
-        }
-    }
-    if (!usable)
-        d.UseTemplate();
+    d.filePath = path;
+    d.file = fs::path(WideToUtf8(path));
+    d.pupilName = pupilName;
+    d.worksheetName = WorksheetNameFor(pupilName);
+    int lockError = 0;
+    // Moving a damaged file aside only under the lock: another copy may be replacing it.
+    const auto lock = ResultsFile::WorkbookLock::Acquire(d.file, kLockWait, lockError);
+    d.Load(lock != nullptr, openMessage);
     d.SelectWorksheet();
+    // The worksheet may be new: the disk does not hold this document.
+    d.loaded.reset();
 }
 
 ResultsWorkbook::~ResultsWorkbook() = default;
 
-std::wstring ResultsWorkbook::FilePath() const { return WidenText(document->filePath); }
+std::wstring ResultsWorkbook::FilePath() const { return document->filePath; }
+
+std::wstring ResultsWorkbook::WorksheetName() const { return document->worksheetName; }
 
 // ---- Rows -----------------------------------------------------------------------------------
 
 void ResultsWorkbook::AddRow(const std::wstring& label, const std::wstring& value, const std::wstring& type)
 {
-    Document& d = *document;
-    try {
-        X::DOMElement* row = d.NewElement(u"Row");
-        d.FindOrAddTable()->appendChild(row);
-        const std::u16string texts[2][2] = { { u"String", Stored(label) }, { Stored(type), Stored(value) } };
-        for (const auto& [cellType, text] : texts) {
-            X::DOMElement* cell = d.NewElement(u"Cell");
-            row->appendChild(cell);
-            X::DOMElement* data = d.NewElement(u"Data");
-            cell->appendChild(data);
-            data->setAttribute(u"ss:Type", cellType.c_str());
-            data->appendChild(d.dom->createTextNode(text.c_str()));
-        }
-    } catch (const X::DOMException& e) {
-        DebugOutput("results row not added: " + XmlMessage(e.getMessage()));
-    } catch (const X::OutOfMemoryException&) {
-        DebugOutput("results row not added: out of memory");
-    }
+    held.push_back(HeldRow { false, label, value, type });
 }
 
-void ResultsWorkbook::AddEmptyRow()
-{
-    Document& d = *document;
-    try {
-        d.FindOrAddTable()->appendChild(d.NewElement(u"Row"));
-    } catch (const X::DOMException& e) {
-        DebugOutput("results row not added: " + XmlMessage(e.getMessage()));
-    } catch (const X::OutOfMemoryException&) {
-        DebugOutput("results row not added: out of memory");
-    }
-}
+void ResultsWorkbook::AddEmptyRow() { held.push_back(HeldRow { true, {}, {}, {} }); }
 
 // ---- Saving ---------------------------------------------------------------------------------
 
-ResultsStatus ResultsWorkbook::Save(const std::wstring& path)
+ResultsStatus ResultsWorkbook::Merge(bool write)
 {
     Document& d = *document;
-    const std::string target = path.empty() ? d.filePath : NarrowText(path);
-    const std::wstring shown = WidenText(target);
-    if (target == d.filePath && ownFileProtected)
-        return ResultsStatus::Failure(L"Результаты не сохранены: файл «" + shown
-            + L"» не удалось прочитать, и он не будет перезаписан.");
-    if (target.empty())
-        return ResultsStatus::Failure(L"Результаты не сохранены: не указано имя файла.");
-
-    std::string bytes;
+    int lockError = 0;
+    std::unique_ptr<ResultsFile::WorkbookLock> lock;
+    if (write) {
+        lock = ResultsFile::WorkbookLock::Acquire(d.file, kLockWait, lockError);
+        // The folder went (a teacher cleared it away): it is made again, one level only.
+        if (lock == nullptr && lockError == ENOENT && !d.file.parent_path().empty()
+            && ::mkdir(d.file.parent_path().c_str(), 0777) == 0)
+            lock = ResultsFile::WorkbookLock::Acquire(d.file, kLockWait, lockError);
+        if (lock == nullptr)
+            DebugOutput("results lock " + ResultsFile::LockPathFor(d.file).string() + ": errno " + std::to_string(lockError));
+    }
     try {
-        X::MemBufFormatTarget memory;
-        X::DOMLSOutput* output = d.implementation->createLSOutput();
-        X::DOMLSSerializer* writer = d.implementation->createLSSerializer();
-        output->setByteStream(&memory);
-        output->setEncoding(u"UTF-8");
-        const bool written = writer->write(d.dom, output);
-        writer->release();
-        output->release();
-        if (!written)
-            return ResultsStatus::Failure(L"Результаты не сохранены: ошибка записи XML.");
-        bytes.assign(reinterpret_cast<const char*>(memory.getRawBuffer()), memory.getLen());
-    } catch (const X::XMLException& e) {
-        DebugOutput("results not serialised: " + XmlMessage(e.getMessage()));
-        return ResultsStatus::Failure(L"Результаты не сохранены: ошибка записи XML.");
+        // Another copy may have written the file since: start from what is on the disk now.
+        if (!d.loaded || ResultsFile::IdentityOf(d.file) != d.loaded) {
+            std::wstring notice;
+            d.Load(lock != nullptr, notice);
+            if (!notice.empty())
+                openMessage = notice;
+        }
+        d.SelectWorksheet();
+        for (const HeldRow& row : held)
+            d.AppendRow(row);
+        // The rows are in `dom` now; until a write puts them on the disk, the disk differs.
+        d.loaded.reset();
     } catch (const X::DOMException& e) {
-        DebugOutput("results not serialised: " + XmlMessage(e.getMessage()));
+        DebugOutput("results not merged: " + XmlMessage(e.getMessage()));
         return ResultsStatus::Failure(L"Результаты не сохранены: ошибка записи XML.");
     } catch (const X::OutOfMemoryException&) {
         return ResultsStatus::Failure(L"Результаты не сохранены: не хватило памяти.");
     }
 
-    if (const int error = ResultsFile::ReplaceWhole(FileSystemPath(target), bytes); error != 0) {
-        DebugOutput("results not saved to " + FileSystemPath(target).string() + ": errno " + std::to_string(error));
+    if (!write)
+        return ResultsStatus {};
+    if (d.protectedFile)
+        return ResultsStatus::Failure(L"Результаты не сохранены: файл «" + d.filePath
+            + L"» не удалось прочитать, и он не будет перезаписан.");
+    if (lock == nullptr)
+        return ResultsStatus::Failure(L"Результаты не сохранены в «" + d.filePath + L"»: "
+            + ResultsFile::ErrorText(lockError) + L".");
+
+    std::string bytes;
+    if (!d.Serialise(bytes))
+        return ResultsStatus::Failure(L"Результаты не сохранены: ошибка записи XML.");
+    if (const int error = ResultsFile::ReplaceWhole(d.file, bytes); error != 0) {
+        DebugOutput("results not saved to " + d.file.string() + ": errno " + std::to_string(error));
         return ResultsStatus::Failure(
-            L"Результаты не сохранены в «" + shown + L"»: " + ResultsFile::ErrorText(error) + L".");
+            L"Результаты не сохранены в «" + d.filePath + L"»: " + ResultsFile::ErrorText(error) + L".");
+    }
+    held.clear();
+    d.loaded = ResultsFile::IdentityOf(d.file);
+    return ResultsStatus {};
+}
+
+ResultsStatus ResultsWorkbook::Save(const std::wstring& path)
+{
+    Document& d = *document;
+    if (path.empty() || path == d.filePath)
+        return Merge(true);
+
+    // A copy elsewhere: the record as the own file holds it, with this copy's rows.
+    if (const ResultsStatus own = Merge(true); !own.ok)
+        Merge(false);
+    std::string bytes;
+    if (!d.Serialise(bytes))
+        return ResultsStatus::Failure(L"Результаты не сохранены: ошибка записи XML.");
+    const fs::path target(WideToUtf8(path));
+    if (const int error = ResultsFile::ReplaceWhole(target, bytes); error != 0) {
+        DebugOutput("results not saved to " + target.string() + ": errno " + std::to_string(error));
+        return ResultsStatus::Failure(
+            L"Результаты не сохранены в «" + path + L"»: " + ResultsFile::ErrorText(error) + L".");
     }
     return ResultsStatus {};
 }
@@ -447,6 +552,9 @@ ResultsStatus ResultsWorkbook::Print(IMPrinterDC* printer, const PrintHeader& he
     if (printer == nullptr)
         return ResultsStatus::Failure(L"Принтер не выбран.");
     Document& d = *document;
+    // The record as the own file holds it, with this copy's rows.
+    if (const ResultsStatus own = Merge(true); !own.ok)
+        Merge(false);
     X::DOMElement* table = FirstElement(d.worksheet, u"Table");
     if (table == nullptr)
         return ResultsStatus::Failure(L"Нечего печатать: в листе ученика нет таблицы.");

@@ -1,20 +1,29 @@
 #pragma once
-// The pupils' results as an XML Spreadsheet 2003 workbook (UTF-8, saved as ".xls"), held in
-// memory as a DOM tree: one worksheet per pupil, each a table of two columns (label, value)
-// and one row per record line.
+// The pupils' results as an XML Spreadsheet 2003 workbook (UTF-8, saved as ".xls"): one
+// worksheet per pupil, each a table of two columns (label, value) and one row per record line.
+// One ResultsWorkbook is one pupil's part of the file: the rows this copy of the program added
+// for that pupil, held until a save has put them on the disk.
 //
-// A workbook starts from its file when one exists, else from a built-in template. A file that
-// exists but cannot be read, is not well-formed XML or is not a workbook is moved aside under
-// a dated name before a fresh workbook takes its place; if it cannot be moved, the workbook
-// refuses to save over it. Every text that enters the workbook passes through NarrowText.
-// Nothing here throws to the caller except the constructor, and that only when the XML
-// library cannot start or memory runs out.
+// Several copies of the program (on one computer or on several sharing the folder) may write
+// one file. A save therefore takes the workbook's lock, reads the file as it is on the disk at
+// that moment (a built-in template when there is none), appends the held rows to the pupil's
+// worksheet (adding it when missing), replaces the file whole and gives the lock back. Rows are
+// written once and never dropped: a save that fails keeps them for the next one.
+//
+// A file that exists but cannot be read, is not well-formed XML or is not a workbook is moved
+// aside under a dated name before a fresh workbook takes its place; if it cannot be moved, the
+// workbook refuses to save over it. The pupil's name keeps every letter it was typed with; its
+// worksheet name follows the spreadsheet rules (results/WorksheetName.h). Labels, values and
+// types pass through NarrowText. Nothing here throws to the caller except the constructor, and
+// that only when the XML library cannot start or memory runs out.
 
 #include "results/ResultsStatus.h"
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class IMPrinterDC;
 
@@ -23,27 +32,38 @@ using PrintHeader = std::map<std::wstring, std::wstring>;
 
 class ResultsWorkbook {
 public:
-    // Opens the workbook at `path` and selects the worksheet `worksheetName`, adding it (with
-    // its table and two columns) when the workbook has none of that name.
-    ResultsWorkbook(const std::wstring& path, const std::wstring& worksheetName);
+    // How long a save waits for another copy's save of the same file.
+    static constexpr std::chrono::milliseconds kLockWait { 5000 };
+
+    // Opens the workbook at `path` for the pupil `pupilName` and selects their worksheet,
+    // adding it (with its table and two columns) when the workbook has none.
+    ResultsWorkbook(const std::wstring& path, const std::wstring& pupilName);
     ~ResultsWorkbook();
     ResultsWorkbook(const ResultsWorkbook&) = delete;
     ResultsWorkbook& operator=(const ResultsWorkbook&) = delete;
 
-    // What the screen should be told about opening (an old file kept aside); empty if nothing.
+    // What the screen should be told about the file (an unusable one kept aside or protected,
+    // the latest such event); empty if nothing.
     const std::wstring& OpenMessage() const { return openMessage; }
 
-    // Appends a two-cell row: the label as a String cell, the value as a cell of `type`.
+    // Appends a two-cell row: the label as a String cell, the value as a cell of `type`. The
+    // row is held until a save of the own file writes it.
     void AddRow(const std::wstring& label, const std::wstring& value, const std::wstring& type);
     // Appends a row without cells.
     void AddEmptyRow();
+    // How many rows wait for a save of the own file.
+    size_t HeldRows() const { return held.size(); }
 
-    // Writes the whole workbook to `path`, or to its own file when `path` is empty. The file is
-    // replaced whole or not at all. The workbook's own path never changes.
+    // Empty `path` (or the own path): merges the held rows into the own file under its lock;
+    // the file is replaced whole or not at all. Another `path`: writes a copy of the workbook
+    // as the own file holds it, with the held rows, there (merging into the own file first,
+    // when it can). The workbook's own path never changes.
     ResultsStatus Save(const std::wstring& path);
 
-    // The workbook's own file path, as narrowed at construction.
+    // The workbook's own file path, as given.
     std::wstring FilePath() const;
+    // The name of the pupil's worksheet.
+    std::wstring WorksheetName() const;
 
     // Prints the header and then every row of the current worksheet, one line per row, two
     // columns, starting a new page when the next line would not fit. A null printer, or a
@@ -51,9 +71,18 @@ public:
     ResultsStatus Print(IMPrinterDC* printer, const PrintHeader& header);
 
 private:
+    struct HeldRow {
+        bool empty { false };
+        std::wstring label, value, type;
+    };
     struct Document;
+
+    // Brings the document up to the own file on the disk with the held rows appended. With
+    // `write`, under the lock, and the result replaces the file (the rows are then no longer
+    // held); without, the document only serves a copy or a printout.
+    ResultsStatus Merge(bool write);
+
     std::unique_ptr<Document> document;
+    std::vector<HeldRow> held {};
     std::wstring openMessage {};
-    // True when an unusable file at the own path could not be moved aside.
-    bool ownFileProtected { false };
 };

@@ -1,6 +1,7 @@
 // A save of the results record killed at arbitrary moments (SIGKILL, as a power cut would stop
-// it): the file at the record's path is always the old file or the new one, whole, and readable
-// as a workbook; what a killed save leaves behind does not stop the next one and is cleared by it.
+// it), while it holds the workbook's lock and merges into the file: the file at the record's
+// path is always the old file or the new one, whole, and readable as a workbook; what a killed
+// save leaves behind (its temporary, its lock) does not stop the next one and is cleared by it.
 //
 // The kill moments are real delays after the child announces its save: they spread over the
 // measured length of an uninterrupted save. Nothing here asserts on timing.
@@ -112,6 +113,8 @@ TEST(PowerCut, KilledSaveLeavesTheOldOrTheNewFileWhole)
     ASSERT_TRUE(AddSessionAndSave(path, expectedPath, -1));
     const std::string newBytes = ReadBytes(expectedPath);
     ASSERT_GT(newBytes.size(), oldBytes.size());
+    ASSERT_EQ(ReadBytes(path), newBytes) << "a copy elsewhere merges into the own file first";
+    ASSERT_EQ(ResultsFile::ReplaceWhole(path, oldBytes), 0);
 
     // How long a save takes, from the announcement to the child's end.
     int announce = -1;
@@ -155,18 +158,23 @@ TEST(PowerCut, KilledSaveLeavesTheOldOrTheNewFileWhole)
             FAIL() << "the record is neither the old nor the new file (" << now.size() << " bytes)";
         ResultsWorkbook reread(path.wstring(), kSheet);
         EXPECT_EQ(reread.OpenMessage(), L"");
+        // The killed save held the lock: it went with the process, so this save need not wait.
+        const auto before = std::chrono::steady_clock::now();
+        reread.AddRow(L"после", L"1", L"Number");
+        ASSERT_TRUE(reread.Save(L"").ok);
+        EXPECT_LT(std::chrono::steady_clock::now() - before, ResultsWorkbook::kLockWait);
     }
     // Kills early in the save are certain to come before the rename.
     EXPECT_GT(keptOld, 0) << "no kill landed before the file was replaced";
     std::printf("power cut: %d kills kept the old file, %d came after the new one was in place\n", keptOld, gotNew);
 
-    // Nothing but the record and the temporary of the last killed save is in the folder:
-    // each save clears what killed ones left.
+    // Nothing but the record, its lock file and the temporary of the last killed save is in
+    // the folder: each save clears what killed ones left.
     const auto temporaries = [&folder] {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(folder.path)) {
             const std::string name = entry.path().filename().string();
-            if (name != "results.xls")
+            if (name != "results.xls" && name != ".results.xls.lock")
                 names.push_back(name);
         }
         return names;

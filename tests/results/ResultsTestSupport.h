@@ -87,6 +87,20 @@ inline void WriteFile(const fs::path& path, const std::string& bytes)
     out << bytes;
 }
 
+// The names in `folder` a user sees: hidden ones (the lock file, temporaries) left out.
+inline std::vector<std::string> VisibleEntries(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!name.empty() && name[0] != '.')
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 inline size_t Count(const std::string& text, const std::string& what)
 {
     size_t n = 0;

@@ -1,5 +1,7 @@
 #include "results/ResultsFile.h"
 #include "results/ResultsWorkbook.h"
+#include "results/WorksheetName.h"
+#include "platform/Text.h"
 
 #include "ResultsTestSupport.h"
 
@@ -44,7 +46,8 @@ protected:
     {
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(folder.path))
-            names.push_back(e.path().filename().string());
+            if (e.path() != ResultsFile::LockPathFor(file))  // saves lock it and leave it
+                names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -159,17 +162,36 @@ TEST_F(WorkbookTest, TextIsStoredInTheCodePageAndEscaped)
     }
 }
 
-TEST_F(WorkbookTest, NamesThatNarrowAlikeShareOneWorksheet)
+TEST_F(WorkbookTest, NamesKeepEveryLetterAndLetterCaseContinuesOneWorksheet)
 {
-    for (const wchar_t* name : { L"Zoë \"K\"", L"Zoē 'K'" }) {
-        ResultsWorkbook workbook(Path(), name);
-        workbook.AddRow(name, L"1", L"Number");
+    // Each run: the name typed, the sheet it must land on (by first run), gnumeric's reading.
+    const struct {
+        const wchar_t* typed;
+        int sheet;
+    } runs[] = {
+        { L"Zoë \"K\"", 0 }, { L"Zoē 'K'", 1 }, { L"Әлия", 2 }, { L"Өлия", 3 }, { L"anna", 4 }, { L"Anna", 4 },
+        { L"ӘЛИЯ", 2 }, { L"Петя: 2/б [?] *", 5 }, { L"Петя_ 2_б _ _ _", 6 },
+        { L"Александра Константиновна Преображенская", 7 }, { L"Александра Константиновна Преображенская-Ли", 8 },
+    };
+    for (size_t i = 0; i < std::size(runs); ++i) {
+        ResultsWorkbook workbook(Path(), runs[i].typed);
+        workbook.AddRow(L"строка", std::to_wstring(i), L"Number");
         ASSERT_TRUE(workbook.Save(L"").ok);
     }
     const std::vector<Sheet> sheets = ReadWithSsconvert(file);
-    ASSERT_EQ(sheets.size(), 1u);
-    EXPECT_EQ(sheets[0].name, "Zo? 'K'");
-    EXPECT_EQ(sheets[0].rows.size(), 2u);
+    ASSERT_EQ(sheets.size(), 9u);
+    for (size_t i = 0; i < std::size(runs); ++i) {
+        SCOPED_TRACE(WideToUtf8(runs[i].typed));
+        const Sheet& sheet = sheets.at(static_cast<size_t>(runs[i].sheet));
+        EXPECT_TRUE(SameWorksheetName(Utf8ToWide(sheet.name), WorksheetNameFor(runs[i].typed))) << sheet.name;
+        EXPECT_NE(std::find(sheet.rows.begin(), sheet.rows.end(), CsvRow { "строка", std::to_string(i) }),
+            sheet.rows.end());
+    }
+    EXPECT_EQ(sheets[0].name, "Zoë \"K\"");
+    EXPECT_EQ(sheets[2].name, "Әлия");
+    EXPECT_EQ(sheets[3].name, "Өлия");
+    EXPECT_EQ(sheets[4].name, "anna");
+    EXPECT_EQ(sheets[4].rows.size(), 2u);
 }
 
 TEST_F(WorkbookTest, SaveElsewhereLeavesTheOwnPath)
@@ -179,7 +201,7 @@ TEST_F(WorkbookTest, SaveElsewhereLeavesTheOwnPath)
     workbook.AddRow(L"a", L"1", L"Number");
     ASSERT_TRUE(workbook.Save(Utf8ToWideForTest(copy)).ok);
     EXPECT_TRUE(fs::exists(copy));
-    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(ReadFile(file), ReadFile(copy)) << "the own file takes the rows first";
     EXPECT_EQ(workbook.FilePath(), Path());
 
     ASSERT_TRUE(workbook.Save(L"").ok);
@@ -211,7 +233,8 @@ TEST_F(WorkbookTest, SaveFailuresAreReportedAndLeaveNothingBehind)
         EXPECT_FALSE(status.ok) << target;
         EXPECT_THAT(status.message, HasSubstr(Utf8ToWideForTest(target))) << target;
     }
-    EXPECT_EQ(FolderEntries(), (std::vector<std::string> { "busy.xls", "locked", "plain" }));
+    // The own file takes the rows whatever happens to the copies.
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string> { fileName, "busy.xls", "locked", "plain" }));
     EXPECT_TRUE(fs::is_empty(folder.path / "busy.xls"));
     EXPECT_EQ(ReadFile(folder.path / "plain"), "a file, not a folder");
 }
@@ -243,6 +266,13 @@ TEST_F(WorkbookTest, AFailedWriteLeavesTheOldFileWhole)
     EXPECT_FALSE(status.message.empty());
     EXPECT_EQ(ReadFile(file), before);
     EXPECT_EQ(FolderEntries(), (std::vector<std::string> { fileName }));
+
+    // The rows wait; once there is room they are written, once.
+    EXPECT_EQ(workbook.HeldRows(), 50u);
+    ASSERT_TRUE(workbook.Save(L"").ok);
+    EXPECT_EQ(workbook.HeldRows(), 0u);
+    ASSERT_TRUE(workbook.Save(L"").ok);
+    EXPECT_EQ(Count(ReadFile(file), "ещё строка"), 50u);
 }
 
 TEST_F(WorkbookTest, AnUnusableFileIsKeptAsideBeforeANewOneStarts)
@@ -270,7 +300,7 @@ TEST_F(WorkbookTest, AnUnusableFileIsKeptAsideBeforeANewOneStarts)
 
         std::vector<fs::path> kept;
         for (const auto& e : fs::directory_iterator(place.path))
-            if (e.path() != damaged)
+            if (e.path() != damaged && e.path() != ResultsFile::LockPathFor(damaged))
                 kept.push_back(e.path());
         ASSERT_EQ(kept.size(), 1u);
         const std::string keptName = kept[0].filename().string();

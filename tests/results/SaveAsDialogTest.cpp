@@ -103,7 +103,7 @@ TEST_F(SaveAsDialogTest, ATypedPathGetsACopyAndTheRecordKeepsItsOwnFile)
     EXPECT_THAT(sheets[0].rows, ::testing::Contains(CsvRow { "Количество перетаскиваний предметов", "12" }));
 
     EXPECT_EQ(record.Workbook()->FilePath(), ownPath);
-    EXPECT_FALSE(fs::exists(ownFile)) << "only the copy is written now";
+    EXPECT_EQ(ReadFile(ownFile), ReadFile(copy)) << "the copy is the record the own file holds";
     ASSERT_TRUE(record.SaveResultsOnClose().ok);
     EXPECT_TRUE(fs::exists(ownFile));
 }
@@ -121,16 +121,18 @@ TEST_F(SaveAsDialogTest, TheCloseButtonAndEnterWriteNothing)
     IMSaveAsDialog* dialog = Open();
     ASSERT_NE(dialog, nullptr);
     const std::wstring path = dialog->GetPath();
+    const auto written = [this] { return fs::exists(ownFile) ? fs::last_write_time(ownFile) : fs::file_time_type {}; };
+    const auto before = written();
 
     Key(VK_RETURN);
     Type(L"\r");
     EXPECT_EQ(dialog->GetPath(), path) << "Enter inserts nothing";
     EXPECT_FALSE(closed) << "Enter presses no button";
-    EXPECT_FALSE(fs::exists(ownFile));
+    EXPECT_EQ(written(), before);
 
     Click(kCloseX, kCloseY);
     EXPECT_TRUE(closed);
-    EXPECT_FALSE(fs::exists(ownFile));
+    EXPECT_EQ(written(), before);
     EXPECT_EQ(record.Workbook()->FilePath(), path);
 }
 
