@@ -31,5 +31,6 @@ void App::RecordGameStatistics()
 {
     if (workbook)
         workbook->RecordGameStatistics(dragCount, extraClickCount);
+    UpdateResultsBanner();
     ShowPraiseAt(137, 100);
 }

@@ -2,6 +2,7 @@
 
 #include "app/ScreenParts.h"
 #include "framework/Button.h"
+#include "graphics/TextLabel.h"
 
 #include <algorithm>
 
@@ -10,6 +11,9 @@ namespace {
 constexpr int kBoxWidth = 136;
 constexpr int kBoxHeight = 200;
 constexpr uint32_t kDimming = 0x4B000096; // translucent dark blue
+constexpr int kMessageWidth = 520;
+constexpr int kMessagePadding = 10;
+constexpr int kMessageFont = 16;
 
 // Connects `action` to the button's click; an empty action leaves the button without one.
 void ConnectAction(IMButtonBase<IMStateView>* button, const std::function<void()>& action)
@@ -22,9 +26,38 @@ void ConnectAction(IMButtonBase<IMStateView>* button, const std::function<void()
     });
 }
 
+// A framed panel of `text` centred above the box, whose top is `boxTop`.
+void AddMessagePanel(IMDialog* overlay, int width, int boxTop, const std::wstring& text)
+{
+    const int panelWidth = std::min(width - 40, kMessageWidth);
+    auto* panel = CreateSubDialog((width - panelWidth) / 2, panelWidth, overlay, 0, 40, 2);
+    auto* background = panel->CreatePicture(0, 0, L"DefaultBackGround");
+    auto* label = new IMTextLabel(panel, 1);
+    label->wrap = true;
+    label->textColour = kScreenTextColour;
+    label->fontHeight = kMessageFont;
+    label->SetRect(RECT { kMessagePadding, kMessagePadding, panelWidth - kMessagePadding, kMessagePadding + 1 });
+    label->SetText(text);
+    const int textHeight = std::max(1, RectHeight(label->GetSourceRect()));
+    label->SetRect(RECT { kMessagePadding, kMessagePadding, panelWidth - kMessagePadding, kMessagePadding + textHeight });
+    const int height = textHeight + 2 * kMessagePadding;
+    const int top = std::max(4, boxTop - 10 - height);
+    panel->SetRect(RECT { (width - panelWidth) / 2, top, (width - panelWidth) / 2 + panelWidth, top + height });
+    background->SetRect(RECT { 0, 0, panelWidth, height });
+    const RECT frame[] = {
+        { 0, 0, 1, height },
+        { 0, 0, panelWidth, 1 },
+        { panelWidth - 1, 0, panelWidth, height },
+        { 0, height - 1, panelWidth, height },
+    };
+    for (const RECT& line : frame)
+        panel->CreatePicture(0, 0, L"EditBarKaretka")->SetRect(line);
+}
+
 } // namespace
 
-IMDialog* BuildExitDialog(IMDialog* mainWindow, int width, int height, ExitDialogActions actions)
+IMDialog* BuildExitDialog(IMDialog* mainWindow, int width, int height, ExitDialogActions actions,
+    const std::wstring& message)
 {
     // The overlay covers everything, so mouse input outside the box stops at it.
     IMDialog* overlay = CreateSubDialog(0, width, mainWindow, 0, height, 1099);
@@ -43,6 +76,8 @@ IMDialog* BuildExitDialog(IMDialog* mainWindow, int width, int height, ExitDialo
     ConnectAction(retry, actions.retry);
     ConnectAction(close, actions.close);
     ConnectAction(cancel, actions.cancel);
+    if (!message.empty())
+        AddMessagePanel(overlay, width, (height - kBoxHeight) / 2, message);
 
     // The one-pixel frame: left, top, right, bottom.
     const RECT frame[] = {

@@ -5,6 +5,7 @@
 #include "framework/Dialog.h"
 
 #include <functional>
+#include <string>
 
 struct ExitDialogActions {
     std::function<void()> retry {};
@@ -13,5 +14,7 @@ struct ExitDialogActions {
 };
 
 // The overlay, a child of `mainWindow` on layer 1099 covering width x height (the back
-// buffer), with the 136 x 200 box centred on it.
-IMDialog* BuildExitDialog(IMDialog* mainWindow, int width, int height, ExitDialogActions actions);
+// buffer), with the 136 x 200 box centred on it. A `message` stands in a framed panel above
+// the box (the window asking whether to close without the results, say).
+IMDialog* BuildExitDialog(IMDialog* mainWindow, int width, int height, ExitDialogActions actions,
+    const std::wstring& message = {});

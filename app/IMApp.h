@@ -15,6 +15,7 @@
 #include "app/DefaultInstruction.h"
 #include "app/ExitDialog.h"
 #include "app/Praise.h"
+#include "app/ResultsBanner.h"
 #include "app/ResultsScreen.h"
 #include "app/StartScreen.h"
 #include "framework/Dialog.h"
@@ -70,6 +71,11 @@ public:
                 keys.connect([app](const IMKeyboardEvent& e) { return app->OnKeyDown(e); });
                 keys.connect([app](const IMKeyboardEvent& e) { return app->OnCreditsKey(e); });
                 app->mainWindow->sigClosed.connect([app](const IMEvent&) { return app->SaveResults(); });
+                app->mainWindow->closeRequested = [app] { return app->AllowClose(); };
+                app->endSessionHandler = AddRegisteredMessageHandler([app](const IMWindowMessage& msg) {
+                    if (msg.message == EndSessionMessage())
+                        app->EndSession();
+                });
             }
             app->windowTitle = windowTitle;
             app->workbook = std::make_unique<ResultsRecord>(windowTitle);
@@ -92,6 +98,7 @@ public:
             return;
         T* app = instance;
         app->SaveResults();
+        RemoveRegisteredMessageHandler(app->endSessionHandler);
         delete app->mainWindow;
         app->mainWindow = nullptr;
         app->workbook.reset();
@@ -143,10 +150,14 @@ public:
         CloseResultsScreen();
         StartScreenActions actions;
         actions.start = [this](const std::wstring& name) { StartPressed(name); };
-        actions.exit = [this] { mainWindow->Close(); };
+        actions.exit = [this] { CloseMainWindow(); };
         actions.options = optionsAction;
         startScreen = BuildStartScreen(mainWindow, { resourceNumber, title, description }, std::move(actions));
         TrackScreen(startScreen, startScreen);
+        // Before a name is typed: can the record be kept at all?
+        if (workbook)
+            workbook->CheckFolder();
+        UpdateResultsBanner();
     }
     // The results screen; print and save-as only with a workbook.
     virtual void ShowResultsScreen()
@@ -173,9 +184,10 @@ public:
             nextExerciseName = exercises.empty() ? std::wstring() : exercises.begin()->first;
             ShowStartScreen();
         };
-        actions.close = [this] { mainWindow->Close(); };
+        actions.close = [this] { CloseMainWindow(); };
         resultsScreen = BuildResultsScreen(mainWindow, { resourceNumber, title, pupilName }, std::move(actions));
         TrackScreen(resultsScreen, resultsScreen);
+        UpdateResultsBanner();
     }
     // The praise with a close mark that closes `target`; this program never calls it.
     virtual void ShowPraise(IMDialog* target)
@@ -216,15 +228,39 @@ public:
         ShowCursor(true);
         ExitDialogActions actions;
         actions.retry = [this] { Restart(); };
-        actions.close = [this] { mainWindow->Close(); };
+        actions.close = [this] {
+            CloseExitDialog();
+            CloseMainWindow();
+        };
         actions.cancel = [this] { CloseExitDialog(); };
-        int width = IMResourceManager::kBackBufferWidth;
-        int height = IMResourceManager::kBackBufferHeight;
-        if (resourceManager != nullptr && resourceManager->BackBufferWidth() > 0) {
-            width = resourceManager->BackBufferWidth();
-            height = resourceManager->BackBufferHeight();
-        }
-        exitDialog = BuildExitDialog(mainWindow, width, height, std::move(actions));
+        exitDialog = BuildExitDialog(mainWindow, BackBufferSize().x, BackBufferSize().y, std::move(actions));
+    }
+    // The window that closing would lose rows: Retry saves again (and closes when that
+    // works), Close closes without them, Cancel goes back to the program.
+    virtual void OpenUnsavedResultsDialog()
+    {
+        if (mainWindow == nullptr)
+            return;
+        CloseExitDialog();
+        ShowCursor(true);
+        ExitDialogActions actions;
+        actions.retry = [this] {
+            CloseExitDialog();
+            CloseMainWindow();
+        };
+        actions.close = [this] {
+            CloseExitDialog();
+            closeWithoutResults = true;
+            mainWindow->Close();
+        };
+        actions.cancel = [this] { CloseExitDialog(); };
+        std::wstring message = L"Результаты ученика не удалось сохранить";
+        if (workbook && !workbook->Problem().empty())
+            message += L": " + workbook->Problem();
+        else
+            message += L".";
+        message += L" «Повторить» — попробовать ещё раз, «Закрыть» — закрыть программу без них, «Отмена» — вернуться.";
+        exitDialog = BuildExitDialog(mainWindow, BackBufferSize().x, BackBufferSize().y, std::move(actions), message);
     }
     // The credits, once at a time.
     virtual void ShowCredits()
@@ -271,6 +307,7 @@ public:
     {
         if (workbook)
             workbook->OpenResultsWorkbook(name);
+        UpdateResultsBanner();
         SetPupilName(name);
         StartInstruction();
     }
@@ -304,6 +341,7 @@ public:
             exerciseStartTime = CalendarNow();
             if (workbook)
                 workbook->RecordExerciseStart(exerciseStartTime);
+            UpdateResultsBanner();
             instructionRepeats = 0;
             auto it = exercises.find(nextExerciseName);
             if (it == exercises.end() || mainWindow == nullptr)
@@ -325,6 +363,7 @@ public:
             const int64_t now = CalendarNow();
             if (workbook)
                 workbook->RecordExerciseEnd(instructionRepeats, exerciseStartTime, now);
+            UpdateResultsBanner();
             ShowResultsScreen();
         }
     }
@@ -369,11 +408,55 @@ public:
 
     // ---- results ----
 
-    // Appends one row to the record when a workbook is open.
+    // Appends one row to the record when a workbook is open, and saves it.
     void AddResultRow(const std::wstring& label, const std::wstring& value, const std::wstring& type)
     {
         if (workbook)
             workbook->AddResultRow(label, value, type);
+        UpdateResultsBanner();
+    }
+    // Shows at the bottom of the window what the teacher must know about the record, or
+    // nothing when all is well.
+    void UpdateResultsBanner()
+    {
+        if (mainWindow != nullptr && workbook)
+            resultsBanner.Show(mainWindow, workbook->Problem());
+    }
+    const ResultsBanner& Banner() const { return resultsBanner; }
+
+    // Closes the main window once the record is on the disk; otherwise asks first.
+    void CloseMainWindow()
+    {
+        if (mainWindow != nullptr && AllowClose())
+            mainWindow->Close();
+    }
+    // Whether the window may close now: nothing of the record is lost by it, or the user chose
+    // to close without it. Otherwise opens the window that asks and says no.
+    bool AllowClose()
+    {
+        if (closeWithoutResults || !workbook || workbook->HeldRows() == 0)
+            return true;
+        if (workbook->Flush().ok)
+            return true;
+        UpdateResultsBanner();
+        OpenUnsavedResultsDialog();
+        return false;
+    }
+    // The session ends (logout, shutdown, a terminal's Ctrl+C): the record is saved as far as
+    // it can be and the program closes as its own close does, asking nothing.
+    void EndSession()
+    {
+        if (mainWindow == nullptr)
+            return;
+        closeWithoutResults = true;
+        SaveResults();
+        mainWindow->Close();
+    }
+    // The message that a watcher of the session's signals posts to end the program.
+    static uint32_t EndSessionMessage()
+    {
+        static const uint32_t id = RegisterWindowMessage(L"WM_IM_ENDSESSION");
+        return id;
     }
     // The open workbook, or null (no name confirmed).
     ResultsWorkbook* Workbook() const { return workbook ? workbook->Workbook() : nullptr; }
@@ -433,14 +516,19 @@ protected:
         });
     }
 
-    // Saves the record once, when the main window closes or at the latest at shut-down.
+    // Saves what the record still holds, when the main window closes and at shut-down.
     long SaveResults()
     {
-        if (!resultsSaved && workbook) {
-            resultsSaved = true;
+        if (workbook)
             workbook->SaveResultsOnClose();
-        }
         return 0;
+    }
+    // The size of the back buffer, which overlays cover.
+    POINT BackBufferSize() const
+    {
+        if (resourceManager != nullptr && resourceManager->BackBufferWidth() > 0)
+            return POINT { resourceManager->BackBufferWidth(), resourceManager->BackBufferHeight() };
+        return POINT { IMResourceManager::kBackBufferWidth, IMResourceManager::kBackBufferHeight };
     }
 
     // Clears `slot` when `screen` closes (if it still names it).
@@ -467,7 +555,10 @@ protected:
 
 private:
     IMConnectionBlock instructionCloserBlock {};
-    bool resultsSaved { false };
+    ResultsBanner resultsBanner {};
+    // The user chose to close although rows could not be saved, or the session is ending.
+    bool closeWithoutResults { false };
+    int endSessionHandler { 0 };
 
     static inline T* instance { nullptr };
     static inline int useCount { 0 };

@@ -3,13 +3,18 @@
 #include "app/App.h"
 #include "app/ProgramSound.h"
 #include "platform/AudioDevice.h"
+#include "platform/MessageQueue.h"
 #include "platform/Resources.h"
+#include "platform/TerminationSignals.h"
 #include "sound/SoundSystem.h"
 
 #include <memory>
 
 int RunGame(bool windowed)
 {
+    // Before any thread starts: logout, shutdown and Ctrl+C end the program as its own close
+    // does, with the record saved, instead of killing it.
+    TerminationSignals sessionEnd([](int) { PostWindowMessage(App::EndSessionMessage(), 0, 0); });
     App* app = App::Instance(L"00734 Игра «Тирлан»", windowed);
     if (app->mainWindow == nullptr) {
         App::ReleaseInstance();

@@ -222,7 +222,7 @@ void IMWindow::HandleMessage(const IMWindowMessage& msg)
         break;
     case WM_CLOSE:
         // Closing twice (the window manager and Alt+F4 both ask) releases the screens once.
-        if (!closing) {
+        if (!closing && (!closeRequested || closeRequested())) {
             closing = true;
             Destroy(IMEvent(this, WM_CLOSE));
         }

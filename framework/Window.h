@@ -16,6 +16,7 @@
 #include "platform/MessageQueue.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -94,6 +95,9 @@ public:
     // The window is minimised or hidden: no frame is drawn (the tree is still updated and
     // timers still fire).
     bool inactive { false };
+    // Asked when the windowing system asks the window to close (Alt+F4, the window manager);
+    // false keeps it open. Empty: it always closes.
+    std::function<bool()> closeRequested {};
 
 private:
     IMWindow(std::unique_ptr<IMDisplay> display, bool windowed);

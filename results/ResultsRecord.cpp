@@ -4,8 +4,11 @@
 #include "platform/Debug.h"
 #include "platform/Printer.h"
 #include "platform/Text.h"
+#include "results/ResultsFile.h"
 
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <new>
 #include <stdexcept>
@@ -83,6 +86,14 @@ ResultsRecord::~ResultsRecord() = default;
 std::wstring ResultsRecord::ResultsFilePath(std::wstring* problem) const
 {
     const std::wstring fileName = windowTitle + extension;
+    // A folder the school names for the whole class (a shared folder): the workbook lives
+    // there and nowhere else, so a folder that is not there yet shows as a failed save.
+    if (const char* shared = std::getenv("TIRLAN_RESULTS_DIR"); shared != nullptr && shared[0] != '\0') {
+        std::error_code ec;
+        const fs::path folder = fs::absolute(fs::path(shared), ec);
+        fs::create_directories(folder, ec);
+        return Utf8ToWide((folder / WideToUtf8(fileName)).string());
+    }
     const fs::path data = CommonDataFolder();
     if (data.empty())
         return fileName;
@@ -98,25 +109,27 @@ std::wstring ResultsRecord::ResultsFilePath(std::wstring* problem) const
         if (problem != nullptr)
             *problem = L"«" + Utf8ToWide(folder.string()) + L"» — файл, а не папка: результаты не будут сохранены.";
     }
-    return Utf8ToWide(folder.string()) + L"/" + fileName;
+    return Utf8ToWide((folder / WideToUtf8(fileName)).string());
 }
 
 ResultsStatus ResultsRecord::OpenResultsWorkbook(const std::wstring& pupilName)
 {
-    if (pupilName.empty())
-        return {};
-
-    ResultsStatus status;
-    // The workbook being replaced reaches its file first, so that the new one reads it back.
+    // The pupil before keeps every row: saved now, or held until a later save succeeds.
     if (workbook) {
-        const ResultsStatus saved = Guarded([this] { return workbook->Save(std::wstring()); });
-        if (!saved.ok)
-            status = saved;
+        Guarded([this] { return workbook->Save(std::wstring()); });
+        if (workbook->HeldRows() > 0)
+            retired.push_back(std::move(workbook));
         workbook.reset();
     }
+    notice.clear();
+    if (pupilName.empty()) {
+        // No name, no record: print and save-as have nothing to offer.
+        Flush();
+        return saveStatus;
+    }
 
-    std::wstring problem;
-    const std::wstring path = ResultsFilePath(&problem);
+    std::wstring folderProblem;
+    const std::wstring path = ResultsFilePath(&folderProblem);
     try {
         workbook = std::make_unique<ResultsWorkbook>(path, pupilName);
     } catch (const std::bad_alloc&) {
@@ -124,15 +137,72 @@ ResultsStatus ResultsRecord::OpenResultsWorkbook(const std::wstring& pupilName)
     } catch (const std::exception& e) {
         DebugOutput(std::string("results workbook: ") + e.what());
     }
-    if (!workbook)
-        return ResultsStatus::Failure(Join(status.message, L"Не удалось открыть файл результатов."));
-    if (!problem.empty())
-        return ResultsStatus::Failure(Join(status.message, problem));
-    status.message = Join(status.message, workbook->OpenMessage());
+    if (!workbook) {
+        saveStatus = ResultsStatus::Failure(L"Не удалось открыть файл результатов «" + path + L"».");
+        return saveStatus;
+    }
+    notice = workbook->OpenMessage();
+    Flush();
+    if (!folderProblem.empty() && saveStatus.ok)
+        saveStatus = ResultsStatus::Failure(folderProblem);
+    return ResultsStatus { saveStatus.ok, Join(saveStatus.message, notice) };
+}
+
+ResultsStatus ResultsRecord::Flush()
+{
+    ResultsStatus status;
+    // Earlier pupils' rows that could not be written yet go first, in their order.
+    for (auto it = retired.begin(); it != retired.end();) {
+        const ResultsStatus saved = Guarded([&] { return (*it)->Save(std::wstring()); });
+        if ((*it)->HeldRows() == 0) {
+            it = retired.erase(it);
+        } else {
+            if (status.ok && !saved.ok)
+                status = saved;
+            ++it;
+        }
+    }
+    if (workbook && workbook->HeldRows() > 0) {
+        const ResultsStatus saved = Guarded([this] { return workbook->Save(std::wstring()); });
+        if (status.ok && !saved.ok)
+            status = saved;
+        if (!workbook->OpenMessage().empty())
+            notice = workbook->OpenMessage();
+    }
+    saveStatus = status;
     return status;
 }
 
+size_t ResultsRecord::HeldRows() const
+{
+    size_t rows = workbook ? workbook->HeldRows() : 0;
+    for (const auto& earlier : retired)
+        rows += earlier->HeldRows();
+    return rows;
+}
+
+std::wstring ResultsRecord::Problem() const
+{
+    if (saveStatus.ok)
+        return notice;
+    if (HeldRows() > 0)
+        return Join(saveStatus.message, L"Записи сохранятся, как только это станет возможно.");
+    return saveStatus.message;
+}
+
 void ResultsRecord::AddResultRow(std::wstring label, std::wstring value, std::wstring type)
+{
+    if (!workbook)
+        return;
+    try {
+        workbook->AddRow(label, value, type);
+    } catch (const std::bad_alloc&) {
+        DebugOutput("results row not added: out of memory");
+    }
+    Flush();
+}
+
+void ResultsRecord::HoldRow(const std::wstring& label, const std::wstring& value, const std::wstring& type)
 {
     if (!workbook)
         return;
@@ -145,39 +215,64 @@ void ResultsRecord::AddResultRow(std::wstring label, std::wstring value, std::ws
 
 void ResultsRecord::RecordExerciseStart(int64_t startTime)
 {
-    AddResultRow(rowStartTime, StartTimeText(startTime), typeString);
+    HoldRow(rowStartTime, StartTimeText(startTime), typeString);
+    Flush();
 }
 
 void ResultsRecord::RecordGameStatistics(int32_t dragCount, int32_t extraClickCount)
 {
-    AddResultRow(rowDrags, NumberText(dragCount), typeNumber);
-    AddResultRow(rowExtraClicks, NumberText(extraClickCount), typeNumber);
+    HoldRow(rowDrags, NumberText(dragCount), typeNumber);
+    HoldRow(rowExtraClicks, NumberText(extraClickCount), typeNumber);
+    Flush();
 }
 
 void ResultsRecord::RecordExerciseEnd(int32_t instructionRepeats, int64_t startTime, int64_t now)
 {
-    AddResultRow(rowInstructionRepeats, NumberText(instructionRepeats), typeNumber);
-    AddResultRow(rowTotalTime, NumberText(now - startTime), typeNumber);
-    if (!workbook)
-        return;
-    try {
-        workbook->AddEmptyRow();
-    } catch (const std::bad_alloc&) {
-        DebugOutput("results row not added: out of memory");
+    HoldRow(rowInstructionRepeats, NumberText(instructionRepeats), typeNumber);
+    HoldRow(rowTotalTime, NumberText(now - startTime), typeNumber);
+    if (workbook) {
+        try {
+            workbook->AddEmptyRow();
+        } catch (const std::bad_alloc&) {
+            DebugOutput("results row not added: out of memory");
+        }
     }
+    Flush();
 }
 
 ResultsStatus ResultsRecord::SaveResultsOnClose()
 {
-    if (!workbook)
-        return {};
-    return Guarded([this] { return workbook->Save(std::wstring()); });
+    return Flush();
+}
+
+ResultsStatus ResultsRecord::CheckFolder()
+{
+    if (HeldRows() > 0)
+        return Flush();
+    std::wstring folderProblem;
+    const std::wstring path = ResultsFilePath(&folderProblem);
+    if (!folderProblem.empty()) {
+        saveStatus = ResultsStatus::Failure(folderProblem);
+        return saveStatus;
+    }
+    int error = 0;
+    const fs::path file(WideToUtf8(path));
+    if (ResultsFile::WorkbookLock::Acquire(file, std::chrono::milliseconds(0), error) == nullptr && error != ETIMEDOUT) {
+        const fs::path folder = file.parent_path().empty() ? fs::current_path() : file.parent_path();
+        saveStatus = ResultsStatus::Failure(L"Результаты не будут сохранены в папке «" + Utf8ToWide(folder.string())
+            + L"»: " + ResultsFile::ErrorText(error) + L".");
+        return saveStatus;
+    }
+    saveStatus = ResultsStatus {};
+    return saveStatus;
 }
 
 ResultsStatus ResultsRecord::SaveResultsAs(const std::wstring& path)
 {
     if (!workbook)
         return ResultsStatus::Failure(L"Нет результатов для сохранения.");
+    // The own file first, so that the copy and the file agree wherever they can.
+    Flush();
     return Guarded([&] { return workbook->Save(path); });
 }
 
@@ -185,6 +280,7 @@ ResultsStatus ResultsRecord::PrintResults(std::unique_ptr<IMPrinterDC> printer, 
 {
     if (!workbook)
         return ResultsStatus::Failure(L"Нет результатов для печати.");
+    Flush();
     return Guarded([&] { return workbook->Print(printer.get(), header); });
 }
 

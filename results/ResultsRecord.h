@@ -4,15 +4,21 @@
 // and calls it at these moments:
 //
 //   OpenResultsWorkbook(name)   the pupil confirms a name on the start screen (start button or
-//                               Enter). An empty name changes nothing. A workbook already
-//                               open is saved first, then the file is opened again for the
-//                               new name (the same name continues its worksheet).
+//                               Enter). The pupil before is saved first; an empty name then
+//                               leaves no workbook (nothing is recorded, print and save-as
+//                               are off). A name opens the file for that pupil (the same name
+//                               in any letter case continues its worksheet).
 //   RecordExerciseStart(start)  the exercise begins; `start` is the calendar time just read
 //                               into exerciseStartTime (row 1). Reset instructionRepeats after.
 //   RecordGameStatistics(d, c)  the next button after the third puzzle (rows 2 and 3).
 //   RecordExerciseEnd(r, s, n)  the exercise screen has closed and no exercise follows:
 //                               instruction repeats, start and now (rows 4, 5 and the empty 6).
-//   SaveResultsOnClose()        the main window's sigClosed (connect it once, not per name).
+//   SaveResultsOnClose()        the main window closes (and any end of the program).
+//
+// Each of these moments saves what it recorded at once (ResultsWorkbook merges it into the
+// file under its lock), so a program that is killed loses nothing already recorded. Rows a
+// save could not write stay held, an earlier pupil's too, and every later save tries them
+// again first. Problem() says what the screen should show while that lasts.
 //   SaveResultsAs(path)         the save-as dialog's button, with the typed path.
 //   PrintDestinations(), DefaultDestination(), CreateSelectedPrinterDC(name) and
 //   PrintResults(printer, MakePrintHeader(...))  the printer dialog's list and print button.
@@ -56,6 +62,16 @@ public:
     ResultsStatus SaveResultsOnClose();
     ResultsStatus SaveResultsAs(const std::wstring& path);
 
+    // Writes every held row (earlier pupils' first); the status of the first failure.
+    ResultsStatus Flush();
+    // Rows recorded but not yet on the disk, of every pupil of this run.
+    size_t HeldRows() const;
+    // Whether the results folder takes a save now (a start screen with nothing held asks).
+    ResultsStatus CheckFolder();
+    // The message the screens show: why held rows are not on the disk yet, or that an
+    // unusable file was kept aside; empty when all is well.
+    std::wstring Problem() const;
+
     // Prints the current worksheet on `printer`, which is released afterwards.
     ResultsStatus PrintResults(std::unique_ptr<IMPrinterDC> printer, const PrintHeader& header);
     static PrintHeader MakePrintHeader(
@@ -65,13 +81,22 @@ public:
     static std::vector<std::wstring> PrintDestinations();
     static std::wstring DefaultDestination();
 
-    // The full path of the results file as the next OpenResultsWorkbook will use it. Creates
-    // the TUVO folder when missing; `problem` gets a message when TUVO is not a folder.
+    // The full path of the results file as the next OpenResultsWorkbook will use it:
+    // $TIRLAN_RESULTS_DIR/<title>.xls when that is set, else <data folder>/TUVO/<title>.xls.
+    // Creates the folder when missing; `problem` gets a message when TUVO is not a folder.
     std::wstring ResultsFilePath(std::wstring* problem = nullptr) const;
 
     ResultsWorkbook* Workbook() const { return workbook.get(); }
 
 private:
+    // Adds a row to the current workbook without saving.
+    void HoldRow(const std::wstring& label, const std::wstring& value, const std::wstring& type);
+
     std::wstring windowTitle;
     std::unique_ptr<ResultsWorkbook> workbook {};
+    // Workbooks of earlier pupils of this run whose rows are not all on the disk yet.
+    std::vector<std::unique_ptr<ResultsWorkbook>> retired {};
+    ResultsStatus saveStatus {};
+    // An unusable file kept aside or protected: said until the next pupil starts.
+    std::wstring notice {};
 };

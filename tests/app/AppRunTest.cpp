@@ -223,3 +223,81 @@ TEST_F(AppRun, AnEmptyNameRecordsNothingButTheGameAndResultsRun)
     App::ReleaseInstance();
     EXPECT_FALSE(std::filesystem::exists(file));
 }
+
+TEST_F(AppRun, ANamelessPupilAfterANamedOneAddsNothingToTheFirstOnesRecord)
+{
+    StartGame(L"Петя");
+    ASSERT_NE(app->Workbook(), nullptr);
+    const std::filesystem::path file = WideToUtf8(app->Record()->ResultsFilePath());
+    const std::string petya = ReadFile(file);
+    EXPECT_NE(petya.find("Время начала работы с упражнением"), std::string::npos) << "the start row is on the disk";
+
+    // F12, Retry: the start screen again; Enter on an empty field.
+    Key(VK_F12);
+    app->Restart();
+    Pass();
+    StartGame(L"");
+    EXPECT_EQ(app->Workbook(), nullptr) << "print and save-as have nothing to offer";
+    for (int puzzle = 0; puzzle < 3; ++puzzle) {
+        SolvePuzzle();
+        ClickNextArrow();
+    }
+    RunFor(2300);
+    EXPECT_EQ(app->resultsScreenShows, 2);
+    const std::string afterRetry = ReadFile(file);
+    App::ReleaseInstance();
+    EXPECT_EQ(ReadFile(file), afterRetry) << "nothing of the nameless run reaches Петя's sheet";
+}
+
+TEST_F(AppRun, AFailedSaveIsShownAndClosingAsksBeforeTheRowsAreLost)
+{
+    std::ofstream(dataHome / "TUVO") << "teacher's notes";
+    app->ShowStartScreen();
+    Pass();
+    EXPECT_NE(app->Banner().Text().find(L"TUVO"), std::wstring::npos) << "the start screen says so at once";
+    StartGame(L"Петя");
+    ASSERT_NE(app->Record(), nullptr);
+    EXPECT_EQ(app->Record()->HeldRows(), 1u);
+    EXPECT_NE(app->Banner().Text().find(L"сохранятся"), std::wstring::npos);
+    ASSERT_NE(app->Banner().Dialog(), nullptr);
+
+    // Alt+F4: the window stays, the dialog asks.
+    window->InjectMessage(WM_CLOSE, 0, 0);
+    Pass();
+    EXPECT_FALSE(window->IsQuitting());
+    ASSERT_NE(app->exitDialog, nullptr);
+
+    // The teacher makes room; Retry saves and closes.
+    std::filesystem::remove(dataHome / "TUVO");
+    const RECT box = { 332, 200, 468, 400 };
+    LeftClick(box.left + 40, box.top + 40);
+    Pass();
+    EXPECT_TRUE(window->IsQuitting());
+    EXPECT_EQ(app->Record()->HeldRows(), 0u);
+    const std::string text = ReadFile(dataHome / "TUVO" / "00734 Игра «Тирлан».xls");
+    EXPECT_NE(text.find("Время начала работы с упражнением"), std::string::npos);
+}
+
+TEST_F(AppRun, CloseInTheAskingDialogClosesWithoutTheRows)
+{
+    std::ofstream(dataHome / "TUVO") << "teacher's notes";
+    StartGame(L"Петя");
+    app->CloseMainWindow();
+    Pass();
+    EXPECT_FALSE(window->IsQuitting());
+    ASSERT_NE(app->exitDialog, nullptr);
+    const RECT box = { 332, 200, 468, 400 };
+    LeftClick(box.left + 40, box.top + 100);
+    Pass();
+    EXPECT_TRUE(window->IsQuitting());
+}
+
+TEST_F(AppRun, TheEndOfTheSessionSavesAndClosesWithoutAsking)
+{
+    StartGame(L"Петя");
+    const std::filesystem::path file = WideToUtf8(app->Record()->ResultsFilePath());
+    ASSERT_TRUE(PostWindowMessage(App::EndSessionMessage(), 0, 0));
+    Pass();
+    EXPECT_TRUE(window->IsQuitting());
+    EXPECT_NE(ReadFile(file).find("Время начала работы с упражнением"), std::string::npos);
+}

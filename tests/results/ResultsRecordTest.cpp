@@ -1,4 +1,5 @@
 #include "results/ResultsRecord.h"
+#include "results/WorksheetName.h"
 
 #include "ResultsTestSupport.h"
 
@@ -94,16 +95,21 @@ TEST_F(RecordTest, WithoutADataFolderTheFileIsTheBareName)
     EXPECT_EQ(record.ResultsFilePath(), Wide(fileName));
 }
 
-TEST_F(RecordTest, AFullRunIsWrittenOnClose)
+TEST_F(RecordTest, EachMomentOfARunReachesTheDiskAsItIsRecorded)
 {
     ScopedZone zone("UTC0");
     ASSERT_TRUE(record.OpenResultsWorkbook(L"Петя").ok);
+    EXPECT_FALSE(fs::exists(file)) << "a name alone records nothing";
     const int64_t start = 1230800700;
     record.RecordExerciseStart(start);
+    EXPECT_EQ(Count(ReadFile(file), "<Row>"), 1u) << "the start row is on the disk at once";
     record.RecordGameStatistics(31, 2);
+    EXPECT_EQ(Count(ReadFile(file), "<Row>"), 3u);
     record.RecordExerciseEnd(1, start, start + 184);
-    EXPECT_FALSE(fs::exists(file)) << "rows reach the disk only on close";
+    EXPECT_EQ(record.HeldRows(), 0u);
+    const std::string beforeClose = ReadFile(file);
     ASSERT_TRUE(record.SaveResultsOnClose().ok);
+    EXPECT_EQ(ReadFile(file), beforeClose) << "closing adds nothing that was already written";
 
     const std::vector<Sheet> sheets = ReadWithSsconvert(file);
     ASSERT_EQ(sheets.size(), 1u);
@@ -119,7 +125,7 @@ TEST_F(RecordTest, AFullRunIsWrittenOnClose)
     EXPECT_THAT(saved, HasSubstr("<Data ss:Type=\"Number\">184</Data></Cell></Row><Row/></Table>"));
 }
 
-TEST_F(RecordTest, AnEmptyNameChangesNothing)
+TEST_F(RecordTest, NoNameNoRecordEvenAfterANamedPupil)
 {
     EXPECT_TRUE(record.OpenResultsWorkbook(L"").ok);
     EXPECT_EQ(record.Workbook(), nullptr);
@@ -130,9 +136,17 @@ TEST_F(RecordTest, AnEmptyNameChangesNothing)
     EXPECT_FALSE(record.PrintResults(nullptr, {}).ok);
 
     ASSERT_TRUE(record.OpenResultsWorkbook(L"Петя").ok);
-    ResultsWorkbook* current = record.Workbook();
+    record.RecordExerciseStart(1230800700);
+    const std::string petya = ReadFile(file);
     EXPECT_TRUE(record.OpenResultsWorkbook(L"").ok);
-    EXPECT_EQ(record.Workbook(), current);
+    EXPECT_EQ(record.Workbook(), nullptr) << "the next pupil without a name is not Петя";
+    record.RecordExerciseStart(1230800800);
+    record.RecordGameStatistics(3, 4);
+    record.RecordExerciseEnd(0, 1230800800, 1230800900);
+    EXPECT_TRUE(record.SaveResultsOnClose().ok);
+    EXPECT_EQ(ReadFile(file), petya);
+    EXPECT_FALSE(record.SaveResultsAs(Wide((data.path / "x.xls").string())).ok);
+    EXPECT_FALSE(record.PrintResults(nullptr, {}).ok);
 }
 
 TEST_F(RecordTest, ANameOfSpacesIsAName)
@@ -143,7 +157,8 @@ TEST_F(RecordTest, ANameOfSpacesIsAName)
     ASSERT_TRUE(record.SaveResultsOnClose().ok);
     const std::vector<Sheet> sheets = ReadWithSsconvert(file);
     ASSERT_EQ(sheets.size(), 1u);
-    EXPECT_EQ(sheets[0].name, "   ");
+    EXPECT_EQ(Wide(sheets[0].name), WorksheetNameFor(L"   ")) << "a blank sheet name is refused by spreadsheets";
+    EXPECT_NE(sheets[0].name.find_first_not_of(' '), std::string::npos);
 }
 
 TEST_F(RecordTest, ASecondStartSavesTheReplacedWorkbookFirst)
@@ -170,8 +185,7 @@ TEST_F(RecordTest, SaveAsWritesACopyAndCloseStillWritesTheOwnFile)
     record.AddResultRow(L"a", L"1", L"Number");
     const fs::path copy = data.path / "copy.xls";
     ASSERT_TRUE(record.SaveResultsAs(Wide(copy.string())).ok);
-    EXPECT_TRUE(fs::exists(copy));
-    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(ReadFile(copy), ReadFile(file)) << "the copy is the record as the own file holds it";
     ASSERT_TRUE(record.SaveResultsAs(L"").ok);  // an empty field saves to the own file
     EXPECT_TRUE(fs::exists(file));
     const ResultsStatus missing = record.SaveResultsAs(Wide((data.path / "nowhere" / "r.xls").string()));
@@ -201,9 +215,73 @@ TEST_F(RecordTest, ADamagedFileIsReportedAsKeptAside)
     const ResultsStatus opened = record.OpenResultsWorkbook(L"Петя");
     EXPECT_TRUE(opened.ok);
     EXPECT_THAT(opened.message, HasSubstr(L"сохранён как"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
-    ASSERT_TRUE(record.SaveResultsOnClose().ok);
-    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 2);
+    EXPECT_THAT(record.Problem(), HasSubstr(L"сохранён как")) << "the screens show it";
+    EXPECT_EQ(VisibleEntries(file.parent_path()).size(), 1u);
+    record.AddResultRow(L"a", L"1", L"Number");
+    EXPECT_EQ(VisibleEntries(file.parent_path()).size(), 2u);
+    EXPECT_THAT(record.Problem(), HasSubstr(L"сохранён как")) << "until the next pupil";
+    ASSERT_TRUE(record.OpenResultsWorkbook(L"Маша").ok);
+    EXPECT_EQ(record.Problem(), L"");
+}
+
+TEST_F(RecordTest, RowsThatCannotBeWrittenWaitAndReachTheFileWhenTheFolderComesBack)
+{
+    WriteFile(data.path / "TUVO", "teacher's notes");
+    EXPECT_FALSE(record.OpenResultsWorkbook(L"Петя").ok);
+    record.RecordExerciseStart(1230800700);
+    EXPECT_EQ(record.HeldRows(), 1u);
+    EXPECT_THAT(record.Problem(), HasSubstr(L"TUVO"));
+    EXPECT_THAT(record.Problem(), HasSubstr(L"сохранятся"));
+
+    // The next pupil starts; Петя's row is not dropped with his workbook.
+    record.OpenResultsWorkbook(L"Маша");
+    record.RecordExerciseStart(1230800800);
+    EXPECT_EQ(record.HeldRows(), 2u);
+
+    fs::remove(data.path / "TUVO");
+    fs::create_directory(data.path / "TUVO");
+    record.RecordGameStatistics(5, 0);
+    EXPECT_EQ(record.HeldRows(), 0u);
+    EXPECT_EQ(record.Problem(), L"");
+    const std::vector<Sheet> sheets = ReadWithSsconvert(file);
+    ASSERT_EQ(sheets.size(), 2u);
+    EXPECT_EQ(sheets[0].name, "Петя");
+    EXPECT_EQ(sheets[0].rows.size(), 1u);
+    EXPECT_EQ(sheets[1].name, "Маша");
+    EXPECT_EQ(sheets[1].rows.size(), 3u);
+}
+
+TEST_F(RecordTest, TheStartScreenLearnsOfAFolderThatTakesNoRecord)
+{
+    WriteFile(data.path / "TUVO", "teacher's notes");
+    EXPECT_FALSE(record.CheckFolder().ok);
+    EXPECT_THAT(record.Problem(), HasSubstr(L"TUVO"));
+    fs::remove(data.path / "TUVO");
+    EXPECT_TRUE(record.CheckFolder().ok);
+    EXPECT_EQ(record.Problem(), L"") << "the message goes when the folder is usable again";
+}
+
+TEST_F(RecordTest, AClassFolderNamedByTheEnvironmentHoldsTheWorkbook)
+{
+    const fs::path shared = data.path / "общая папка" / "5Б";
+    ScopedEnv dir("TIRLAN_RESULTS_DIR", shared.string());
+    EXPECT_EQ(record.ResultsFilePath(), Wide((shared / fileName).string()));
+    ASSERT_TRUE(record.OpenResultsWorkbook(L"Петя").ok);
+    record.RecordExerciseStart(1230800700);
+    EXPECT_TRUE(fs::exists(shared / fileName));
+    EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(RecordTest, AHomeWithLettersOutsideTheOldCodePageIsWrittenAsItIs)
+{
+    const fs::path home = data.path / "Гөлнара Әхмәтова";
+    ScopedEnv xdgHome("XDG_DATA_HOME", home.string());
+    ASSERT_TRUE(record.OpenResultsWorkbook(L"Гөлнара").ok);
+    record.RecordExerciseStart(1230800700);
+    EXPECT_EQ(record.Problem(), L"");
+    const std::vector<Sheet> sheets = ReadWithSsconvert(home / "TUVO" / fileName);
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(sheets[0].name, "Гөлнара");
 }
 
 } // namespace
