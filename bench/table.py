@@ -70,6 +70,9 @@ for small, large in ((10, 100), (100, 1000)):
         rows.append((label, "%.1f" % ratio, "<= 15 (linear ~10)", "PASS" if ratio <= 15 else "FAIL"))
     else:
         rows.append((label, "n/a", "<= 15 (linear ~10)", "FAIL"))
+# A save while the pupil's screen waits: lock, read and parse what another copy wrote, merge,
+# write and flush.
+figure(book, "MergingSave/1000", "workbook merging save after another copy's, 1000 pupils", 100.0)
 
 text, _ = load("text")
 figure(text, "GlyphFirstUse", "glyph rasterisation, first use")

@@ -1,5 +1,7 @@
 // Opening the results workbook, appending one run's six rows and saving it, for files that
-// already hold 10, 100 and 1000 pupils of six rows each.
+// already hold 10, 100 and 1000 pupils of six rows each; and one save of a copy that stays
+// open while another copy writes the file between its saves (lock, read and parse the file
+// anew, merge, write), the save a pupil's screen waits for.
 
 #include "results/ResultsWorkbook.h"
 
@@ -40,14 +42,12 @@ void WriteBytes(const fs::path& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-void OpenAppendSave(benchmark::State& state)
+// A file of `pupils` worksheets of one run each, in a new temporary folder.
+fs::path MakeWorkbookFile(int pupils)
 {
-    const int pupils = static_cast<int>(state.range(0));
     std::string pattern = (fs::temp_directory_path() / "tirlan-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
+    if (::mkdtemp(pattern.data()) == nullptr)
+        return {};
     const fs::path folder = pattern;
     const fs::path file = folder / "results.xls";
     // The starting file: a saved fresh workbook with one worksheet of six rows per pupil
@@ -70,6 +70,18 @@ void OpenAppendSave(benchmark::State& state)
     }
     bytes.replace(sheetStart, sheetEnd - sheetStart, sheets);
     WriteBytes(file, bytes);
+    return file;
+}
+
+void OpenAppendSave(benchmark::State& state)
+{
+    const int pupils = static_cast<int>(state.range(0));
+    const fs::path file = MakeWorkbookFile(pupils);
+    if (file.empty()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const fs::path folder = file.parent_path();
     const std::string original = ReadBytes(file);
 
     for (auto _ : state) {
@@ -86,8 +98,35 @@ void OpenAppendSave(benchmark::State& state)
     fs::remove_all(folder, ec);
 }
 
+void MergingSave(benchmark::State& state)
+{
+    const int pupils = static_cast<int>(state.range(0));
+    const fs::path file = MakeWorkbookFile(pupils);
+    if (file.empty()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const fs::path folder = file.parent_path();
+    const std::string original = ReadBytes(file);
+    ResultsWorkbook workbook(file.wstring(), PupilName(pupils / 2));
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Another copy's save: a new file renamed over the old one.
+        const fs::path other = folder / "other.xls";
+        WriteBytes(other, original);
+        fs::rename(other, file);
+        AddRun(workbook);
+        state.ResumeTiming();
+        if (!workbook.Save(L"").ok)
+            state.SkipWithError("save failed");
+    }
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+}
+
 } // namespace
 
 BENCHMARK(OpenAppendSave)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(MergingSave)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -446,9 +446,9 @@ ResultsWorkbook::ResultsWorkbook(const std::wstring& path, const std::wstring& p
     // Moving a damaged file aside only under the lock: another copy may be replacing it.
     const auto lock = ResultsFile::WorkbookLock::Acquire(d.file, kLockWait, lockError);
     d.Load(lock != nullptr, openMessage);
+    // A worksheet added (or renamed) here is what the next save writes anyway, so the
+    // document still stands for the file it was read from.
     d.SelectWorksheet();
-    // The worksheet may be new: the disk does not hold this document.
-    d.loaded.reset();
 }
 
 ResultsWorkbook::~ResultsWorkbook() = default;
