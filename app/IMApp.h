@@ -254,12 +254,10 @@ public:
             mainWindow->Close();
         };
         actions.cancel = [this] { CloseExitDialog(); };
-        std::wstring message = L"Результаты ученика не удалось сохранить";
-        if (workbook && !workbook->Problem().empty())
-            message += L": " + workbook->Problem();
-        else
-            message += L".";
-        message += L" «Повторить» — попробовать ещё раз, «Закрыть» — закрыть программу без них, «Отмена» — вернуться.";
+        std::wstring message = workbook ? workbook->SaveProblem() : std::wstring();
+        if (message.empty())
+            message = L"Результаты ученика не удалось сохранить.";
+        message += L"\n«Повторить» — попробовать ещё раз, «Закрыть» — закрыть программу без них, «Отмена» — вернуться.";
         exitDialog = BuildExitDialog(mainWindow, BackBufferSize().x, BackBufferSize().y, std::move(actions), message);
     }
     // The credits, once at a time.

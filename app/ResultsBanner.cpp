@@ -13,7 +13,6 @@ constexpr int kMargin = 8;          // from the window's edges
 constexpr int kPadding = 6;         // around the text
 constexpr int kFont = 14;
 constexpr uint32_t kTextColour = 0xFF8C1010;   // dark red
-constexpr uint32_t kBackground = 0xF0FFF4E0;   // pale, nearly opaque
 
 } // namespace
 
@@ -36,7 +35,7 @@ void ResultsBanner::Show(IMDialog* mainWindow, const std::wstring& newText)
     const RECT window = mainWindow->GetRect();
     const int width = RectWidth(window) - 2 * kMargin;
     banner = CreateSubDialog(kMargin, width, mainWindow, RectHeight(window) - kMargin - 40, 40, kLayer);
-    auto* background = banner->CreatePicture(0, 0, L"EditBarKaretka", 0, kBackground);
+    auto* background = banner->CreatePicture(0, 0, L"DefaultBackGround");
     auto* label = new IMTextLabel(banner, 1);
     label->wrap = true;
     label->textColour = kTextColour;
@@ -51,15 +50,15 @@ void ResultsBanner::Show(IMDialog* mainWindow, const std::wstring& newText)
     const int top = RectHeight(window) - kMargin - height;
     banner->SetRect(RECT { kMargin, top, kMargin + width, top + height });
     background->SetRect(RECT { 0, 0, width, height });
-    // A one-pixel frame in the text's colour: left, top, right, bottom.
+    // A two-pixel frame in the text's colour: left, top, right, bottom.
     const RECT frame[] = {
-        { 0, 0, 1, height },
-        { 0, 0, width, 1 },
-        { width - 1, 0, width, height },
-        { 0, height - 1, width, height },
+        { 0, 0, 2, height },
+        { 0, 0, width, 2 },
+        { width - 2, 0, width, height },
+        { 0, height - 2, width, height },
     };
     for (const RECT& line : frame)
-        banner->CreatePicture(0, 0, L"EditBarKaretka", 0, kTextColour)->SetRect(line);
+        banner->CreatePicture(0, 0, L"DefaultBackGround", 2, kTextColour)->SetRect(line);
     banner->SetDirty(true);
     // The main window may close it with everything else.
     IMDialog* made = banner;

@@ -71,6 +71,8 @@ public:
     // The message the screens show: why held rows are not on the disk yet, or that an
     // unusable file was kept aside; empty when all is well.
     std::wstring Problem() const;
+    // Why the last save failed; empty when it did not.
+    std::wstring SaveProblem() const { return saveStatus.ok ? std::wstring() : saveStatus.message; }
 
     // Prints the current worksheet on `printer`, which is released afterwards.
     ResultsStatus PrintResults(std::unique_ptr<IMPrinterDC> printer, const PrintHeader& header);
