@@ -206,9 +206,16 @@ protected:
         const std::filesystem::path resultsPath(WideToUtf8(app->workbook->ResultsFilePath()));
         ResultsWorkbook* held = app->workbook->Workbook();
         const std::filesystem::path aside = dataHome / "in-memory.xls";
-        EXPECT_NE(held, nullptr) << "the monkey's exercise opened no workbook";
-        if (held == nullptr)
-            return {};
+        if (held == nullptr) {
+            // The monkey started a pupil without a name: nothing is current, and every row of
+            // the pupils before is on the disk already.
+            std::printf("monkey: the last pupil had no name\n");
+            App::ReleaseInstance();
+            window = nullptr;
+            ResultsWorkbook reread(Utf8ToWide(resultsPath.string()), L"Обезьянка");
+            EXPECT_EQ(reread.OpenMessage(), L"");
+            return resultsPath;
+        }
         EXPECT_TRUE(held->Save(Utf8ToWide(aside.string())).ok);
         const std::string expected = ReadBytes(aside);
         size_t rows = 0;
@@ -216,6 +223,7 @@ protected:
             ++rows;
         std::printf("monkey: the record holds %zu rows\n", rows);
 
+        EXPECT_EQ(app->workbook->HeldRows(), 0u) << "every recorded row is on the disk";
         App::ReleaseInstance();
         window = nullptr;
 
