@@ -1,3 +1,9 @@
+// Contents:
+//   construction and short-hands   pictures and buttons made in the dialog
+//   container operations           adding, layering, pending deletes, the child at a point
+//   routing                        hover, mouse, keys and focus passed to the children
+//   traversals                     dirtiness, hit test, paint, update and destruction
+
 #include "framework/Dialog.h"
 
 #include "framework/Button.h"

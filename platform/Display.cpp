@@ -1,3 +1,12 @@
+// Contents:
+//   helpers                  SDL errors, software OpenGL and X server probes, first-frame trace
+//   IMTexture                locking and unlocking a texture's pixels
+//   opening and closing      the real window, the headless display, the canvas
+//   window geometry          letterboxing the canvas in the window, the icon
+//   textures                 creation, the memory limit
+//   drawing                  clip, clear, present, quads
+//   device loss              reset notices and recovery
+
 #include "platform/Display.h"
 
 #include "platform/Debug.h"

@@ -5,22 +5,16 @@
 // ShowMessage() puts a short note (no printer, a failed printout) under the buttons, growing
 // the dialog downwards as far as the note needs.
 
-#include "framework/Button.h"
-#include "framework/Dialog.h"
-#include "framework/StaticPicture.h"
-#include "graphics/TextLabel.h"
+#include "results/ResultsDialog.h"
 #include "widgets/List.h"
 
-#include <array>
 #include <string>
 #include <vector>
 
-class IMSelectPrinterDialog : public IMDialog {
+class IMSelectPrinterDialog : public IMResultsDialog {
 public:
     // The dialog's place in the main window.
     static constexpr RECT kRect { 220, 125, 580, 375 };
-    // Colour of the note text, the screens' text colour.
-    static constexpr uint32_t kMessageColour = 0xFF072134;
 
     // Builds the frame, the caption, the list of `printers` (in the given order) and the
     // buttons. Every item equal to `defaultPrinter` is selected in turn, so the last one ends
@@ -32,24 +26,11 @@ public:
     // The selected printer's name, empty when nothing is selected.
     std::wstring SelectedPrinter() const;
 
-    // Shows `text` under the buttons (replacing an earlier note); an empty text removes it.
-    void ShowMessage(const std::wstring& text);
-    // The text of the note shown, empty when none.
-    std::wstring Message() const;
-
     IMList* PrinterList() const { return list; }
     IMButtonBase<IMStateView>* PrintButton() const { return printButton; }
-    IMButtonBase<IMStateView>* CloseButton() const { return closeButton; }
 
 private:
-    // Sizes the background and the frame lines for a dialog `height` pixels tall.
-    void LayOutFrame(int height);
-
-    IMStaticPictureBase<IMTextureView>* background { nullptr };
-    std::array<IMStaticPictureBase<IMTextureView>*, 4> lines {}; // left, top, bottom, right
     IMTextLabel* caption { nullptr };
     IMList* list { nullptr };
     IMButtonBase<IMStateView>* printButton { nullptr };
-    IMButtonBase<IMStateView>* closeButton { nullptr };
-    IMTextLabel* message { nullptr };
 };

@@ -10,7 +10,7 @@
 #include "platform/Keyboard.h"
 #include "platform/MessageQueue.h"
 
-#include <gtest/gtest.h>
+#include "../support/HeadlessWindow.h"
 
 #include <string>
 #include <vector>
@@ -39,24 +39,8 @@ public:
     bool* deleted { nullptr };
 };
 
-class WindowTest : public ::testing::Test {
+class WindowTest : public HeadlessWindowTest {
 protected:
-    void SetUp() override
-    {
-        ResetCursorState();
-        ReleaseAllKeys();
-        TakePostedMessages();
-        window = IMWindow::CreateHeadless();
-        ASSERT_NE(window, nullptr);
-    }
-    void TearDown() override
-    {
-        delete window;
-        TakePostedMessages();
-        ResetCursorState();
-        ReleaseAllKeys();
-    }
-
     // Advances the clock by `ms`, then runs one pass.
     uint32_t Pass(uint64_t ms = 0)
     {
@@ -71,8 +55,5 @@ protected:
     }
     uint64_t Now() const { return clock.Counter() / 1000 - startMs; }
 
-    ManualClock clock { 1'000'000'000 };
-    ScopedClock scoped { clock };
     uint64_t startMs { 1'000'000 };
-    IMWindow* window { nullptr };
 };

@@ -14,14 +14,14 @@
 #include "platform/Keyboard.h"
 #include "platform/MessageQueue.h"
 
-#include <gtest/gtest.h>
+#include "../support/HeadlessWindow.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 
-class GameFixture : public ::testing::Test {
+class GameFixture : public HeadlessWindowTest {
 protected:
     void SetUp() override
     {
@@ -29,26 +29,30 @@ protected:
             / ("tirlan-game-" + std::to_string(::getpid()) + "-" + std::to_string(++runs));
         std::filesystem::create_directories(dataHome);
         ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
-        ResetCursorState();
-        ReleaseAllKeys();
-        TakePostedMessages();
-        TirlanDlg::ResetLastTintIndex();
-        App::windowMaker = [](const std::wstring&, bool) { return IMWindow::CreateHeadless(); };
-        app = App::Instance(L"00734 Игра «Тирлан»", false);
-        ASSERT_NE(app, nullptr);
-        ASSERT_NE(app->mainWindow, nullptr);
-        window = app->mainWindow;
+        HeadlessWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
         Pass();
     }
     void TearDown() override
     {
-        App::ReleaseInstance();
-        App::windowMaker = {};
-        TakePostedMessages();
-        ResetCursorState();
-        ReleaseAllKeys();
+        HeadlessWindowTest::TearDown();
         std::error_code ignored;
         std::filesystem::remove_all(dataHome, ignored);
+    }
+    // The program opens the window: the whole application on a headless one.
+    IMWindow* OpenWindow() override
+    {
+        TirlanDlg::ResetLastTintIndex();
+        App::windowMaker = [](const std::wstring&, bool) { return IMWindow::CreateHeadless(); };
+        app = App::Instance(L"00734 Игра «Тирлан»", false);
+        return app != nullptr ? app->mainWindow : nullptr;
+    }
+    void CloseWindow() override
+    {
+        App::ReleaseInstance();
+        App::windowMaker = {};
+        app = nullptr;
     }
 
     // ---- time and input ----
@@ -64,7 +68,6 @@ protected:
         for (uint64_t t = 0; t < ms; t += 10)
             Pass(10);
     }
-    static int32_t At(int x, int y) { return static_cast<int32_t>((static_cast<uint32_t>(y) << 16) | (static_cast<uint32_t>(x) & 0xFFFF)); }
     void Move(int x, int y, uint32_t flags = 0) { window->InjectMessage(WM_MOUSEMOVE, flags, At(x, y)); }
     void Button(uint32_t message, int x, int y, uint32_t flags) { window->InjectMessage(message, flags, At(x, y)); }
     void LeftClick(int x, int y)
@@ -155,10 +158,7 @@ protected:
     // A click in the middle of the current next arrow.
     void ClickNextArrow() { LeftClick(142 + 48, 497 + 29); }
 
-    ManualClock clock { 1'000'000'000 };
-    ScopedClock scoped { clock };
     App* app { nullptr };
-    IMWindow* window { nullptr };
     std::filesystem::path dataHome;
     static inline int runs = 0;
 };

@@ -126,8 +126,8 @@ TEST_F(ResultsScreenTest, RetryTwiceBeforeTheScreenIsGoneRetriesOnce)
     Open(true);
     MoveMouse(590, 513);
     for (int i = 0; i < 2; ++i) {
-        window->InjectMessage(WM_LBUTTONDOWN, MK_LBUTTON, Position(590, 513));
-        window->InjectMessage(WM_LBUTTONUP, 0, Position(590, 513));
+        window->InjectMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(590, 513));
+        window->InjectMessage(WM_LBUTTONUP, 0, At(590, 513));
     }
     Pass();
     EXPECT_EQ(calls, std::vector<std::string> { "retry" });

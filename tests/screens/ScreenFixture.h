@@ -16,17 +16,6 @@
 
 class ScreenFixture : public WidgetFixture {
 protected:
-    void SetUp() override
-    {
-        ResetCursorState();
-        WidgetFixture::SetUp();
-    }
-    void TearDown() override
-    {
-        WidgetFixture::TearDown();
-        ResetCursorState();
-    }
-
     // Active and pending children of `dialog`, lowest layer first.
     static std::vector<IMControl*> ChildrenOf(const IMDialog* dialog)
     {

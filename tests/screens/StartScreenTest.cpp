@@ -216,16 +216,16 @@ TEST_F(StartScreenTest, StartAndEnterEachStartOnceWithTheTypedName)
             [this] {
                 MoveMouse(730, 473);
                 for (int i = 0; i < 2; ++i) {
-                    window->InjectMessage(WM_LBUTTONDOWN, MK_LBUTTON, Position(730, 473));
-                    window->InjectMessage(WM_LBUTTONUP, 0, Position(730, 473));
+                    window->InjectMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(730, 473));
+                    window->InjectMessage(WM_LBUTTONUP, 0, At(730, 473));
                 }
                 Pass();
             } },
         { "Start clicked, then Enter before the screen is gone",
             [this] {
                 MoveMouse(730, 473);
-                window->InjectMessage(WM_LBUTTONDOWN, MK_LBUTTON, Position(730, 473));
-                window->InjectMessage(WM_LBUTTONUP, 0, Position(730, 473));
+                window->InjectMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(730, 473));
+                window->InjectMessage(WM_LBUTTONUP, 0, At(730, 473));
                 window->InjectMessage(WM_KEYDOWN, VK_RETURN, 1);
                 Pass();
             } },

@@ -11,6 +11,7 @@
 #include "platform/MessageQueue.h"
 #include "video/TheoraAnimation.h"
 
+#include "../support/HeadlessWindow.h"
 #include "ClipMaker.h"
 
 #include <gtest/gtest.h>
@@ -19,25 +20,9 @@
 #include <list>
 #include <vector>
 
-class VideoTest : public ::testing::Test {
+class VideoTest : public HeadlessWindowTest {
 protected:
     static constexpr int32_t kPeriod = 5000;
-
-    void SetUp() override
-    {
-        ResetCursorState();
-        ReleaseAllKeys();
-        TakePostedMessages();
-        window = IMWindow::CreateHeadless();
-        ASSERT_NE(window, nullptr);
-    }
-    void TearDown() override
-    {
-        delete window;
-        TakePostedMessages();
-        ResetCursorState();
-        ReleaseAllKeys();
-    }
 
     // Microseconds from Play to the start of clock index `index`.
     static uint64_t IndexStart(int64_t index, int64_t period = kPeriod)
@@ -88,12 +73,9 @@ protected:
     // The frame whose marker is on the canvas at (x, y); -1 for black, -2 for anything else.
     int FrameAt(int x = 16, int y = 16) const { return FrameFromRed(int((Pixel(x, y) >> 16) & 0xFF)); }
 
-    ManualClock clock { 1'000'000'000 };
-    ScopedClock scoped { clock };
     uint64_t now { 0 };
     uint64_t playedAt { 0 };
     std::list<std::vector<uint8_t>> clips;
-    IMWindow* window { nullptr };
     bool opened { false };
     int finished { 0 };
 };

@@ -6,20 +6,22 @@
 #include "framework/Window.h"
 #include "platform/Clock.h"
 
-#include <gtest/gtest.h>
+#include "../support/HeadlessWindow.h"
 
 #include <memory>
 #include <string>
 
-class WidgetFixture : public ::testing::Test {
+class WidgetFixture : public HeadlessWindowTest {
 protected:
+    WidgetFixture() : HeadlessWindowTest(1'000'000) { }
+
     void SetUp() override
     {
-        window = IMWindow::CreateHeadless();
-        ASSERT_NE(window, nullptr);
+        HeadlessWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
         Pass();
     }
-    void TearDown() override { delete window; }
 
     void Pass() { window->RunPass(); }
     void Wait(uint32_t ms)
@@ -30,21 +32,20 @@ protected:
             Pass();
         }
     }
-    static int32_t Position(int x, int y) { return static_cast<int32_t>((y << 16) | (x & 0xFFFF)); }
     void MoveMouse(int x, int y, uint32_t buttons = 0)
     {
-        window->InjectMessage(WM_MOUSEMOVE, buttons, Position(x, y));
+        window->InjectMessage(WM_MOUSEMOVE, buttons, At(x, y));
         Pass();
     }
     void Press(int x, int y)
     {
         MoveMouse(x, y);
-        window->InjectMessage(WM_LBUTTONDOWN, MK_LBUTTON, Position(x, y));
+        window->InjectMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(x, y));
         Pass();
     }
     void Release(int x, int y)
     {
-        window->InjectMessage(WM_LBUTTONUP, 0, Position(x, y));
+        window->InjectMessage(WM_LBUTTONUP, 0, At(x, y));
         Pass();
     }
     void Click(int x, int y)
@@ -64,8 +65,4 @@ protected:
         window->InjectMessage(WM_KEYUP, vk, static_cast<int32_t>(0xC0000001u));
         Pass();
     }
-
-    ManualClock clock { 1'000'000 };
-    ScopedClock installed { clock };
-    IMWindow* window { nullptr };
 };
