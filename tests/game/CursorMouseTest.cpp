@@ -7,6 +7,27 @@
 
 using CursorMouseTest = GameFixture;
 
+namespace {
+// Active and pending children of `dialog`.
+std::size_t CountChildren(const IMDialog* dialog)
+{
+    std::size_t count = 0;
+    for (const auto* map : { &dialog->GetChildren(), &dialog->GetPendingChildren() })
+        for (const auto& [layer, controls] : *map)
+            count += controls.size();
+    return count;
+}
+bool ContainsChild(const IMDialog* dialog, const IMControl* child)
+{
+    for (const auto* map : { &dialog->GetChildren(), &dialog->GetPendingChildren() })
+        for (const auto& [layer, controls] : *map)
+            for (const IMControl* c : controls)
+                if (c == child)
+                    return true;
+    return false;
+}
+} // namespace
+
 TEST_F(CursorMouseTest, GlidesArrowAndMouseTogetherAndComesToRestOneStepBeyond)
 {
     auto* dialog = new IMDialog(window, nullptr, 0);
@@ -45,8 +66,19 @@ TEST_F(CursorMouseTest, ReleaseAfterItsDialogWentTouchesNothing)
     cursor.GlideTo(0, 0, 100, 100);
     dialog->Close();
     RunFor(600);
+    ASSERT_FALSE(ContainsChild(window, dialog)) << "the dialog went, and its pictures with it";
+    ASSERT_NE(resourceManager->FindTexture(L"MOUSE_ML"), resourceManager->SlotCount());
+    const std::size_t childrenLeft = CountChildren(window);
     cursor.PressLeft();
     cursor.GlideTo(0, 0, 10, 10);
     cursor.Release();
     Pass();
+    // The names it registered are given back; nothing new appears anywhere.
+    EXPECT_EQ(cursor.mousePicture, nullptr);
+    EXPECT_EQ(cursor.cursorPicture, nullptr);
+    EXPECT_EQ(resourceManager->FindTexture(L"MOUSE_ML"), resourceManager->SlotCount());
+    EXPECT_EQ(resourceManager->FindTexture(L"CURSOR"), resourceManager->SlotCount());
+    EXPECT_EQ(CountChildren(window), childrenLeft);
+    RunFor(600);
+    EXPECT_EQ(CountChildren(window), childrenLeft) << "nothing was created later either";
 }

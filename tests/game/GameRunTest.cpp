@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -19,6 +20,20 @@ std::filesystem::path BinaryFolder()
     return error ? std::filesystem::current_path() : exe.parent_path();
 }
 
+// The share of the pixels inside `r` (canvas coordinates) that differ between two 800 x 600
+// shots.
+double ChangedShare(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, RECT r)
+{
+    r = RECT { std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, 800), std::min(r.bottom, 600) };
+    if (a.size() != 800u * 600u || b.size() != a.size() || r.right <= r.left || r.bottom <= r.top)
+        return 0.0;
+    std::size_t changed = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            changed += a[std::size_t(y) * 800 + std::size_t(x)] != b[std::size_t(y) * 800 + std::size_t(x)];
+    return double(changed) / double((r.right - r.left) * (r.bottom - r.top));
+}
+
 } // namespace
 
 using GameRun = GameFixture;
@@ -27,6 +42,15 @@ TEST_F(GameRun, ExactDropsThroughAllThreePuzzlesCountTwentyEightDragsAndReachThe
 {
     StartGame(L"");
     const char* names[] = { "picture", "mosaic", "figures" };
+    // Where a control's own (0, 0) lies on the canvas.
+    const auto CanvasOrigin = [](const IMControl* control) {
+        POINT at { 0, 0 };
+        for (const IMControl* c = control; c != nullptr; c = c->parent) {
+            at.x += c->GetRect().left;
+            at.y += c->GetRect().top;
+        }
+        return at;
+    };
     for (int puzzle = 0; puzzle < 3; ++puzzle) {
         ASSERT_EQ(CurrentGame().current, puzzle);
         ASSERT_FALSE(Puzzle()->IsHidden());
@@ -40,8 +64,8 @@ TEST_F(GameRun, ExactDropsThroughAllThreePuzzlesCountTwentyEightDragsAndReachThe
             EXPECT_LE(r.bottom, kScatterArea.bottom);
         }
         Pass(1);
-        auto shot = window->Display()->ReadPixels();
-        EXPECT_TRUE(WritePng((BinaryFolder() / (std::string("puzzle-") + names[puzzle] + "-scattered.png")).string(), 800, 600, shot));
+        const auto scattered = window->Display()->ReadPixels();
+        EXPECT_TRUE(WritePng((BinaryFolder() / (std::string("puzzle-") + names[puzzle] + "-scattered.png")).string(), 800, 600, scattered));
 
         const int before = app->dragCount;
         const int pieces = static_cast<int>(Puzzle()->pieces.size());
@@ -55,8 +79,17 @@ TEST_F(GameRun, ExactDropsThroughAllThreePuzzlesCountTwentyEightDragsAndReachThe
             EXPECT_TRUE(slot.picture->IsHidden());
 
         Pass(1);
-        shot = window->Display()->ReadPixels();
-        EXPECT_TRUE(WritePng((BinaryFolder() / (std::string("puzzle-") + names[puzzle] + "-assembled.png")).string(), 800, 600, shot));
+        const auto assembled = window->Display()->ReadPixels();
+        EXPECT_TRUE(WritePng((BinaryFolder() / (std::string("puzzle-") + names[puzzle] + "-assembled.png")).string(), 800, 600, assembled));
+        // On the screen: the finished picture fills the frame that was empty, and the
+        // scattered pieces are gone from the left panel.
+        const POINT dialogAt = CanvasOrigin(Puzzle());
+        const RECT hint = Puzzle()->hintPicture->GetRect();
+        const double frameChanged = ChangedShare(scattered, assembled,
+            RECT { hint.left + dialogAt.x, hint.top + dialogAt.y, hint.right + dialogAt.x, hint.bottom + dialogAt.y });
+        const double panelChanged = ChangedShare(scattered, assembled, kScatterArea);
+        EXPECT_GT(frameChanged, 0.95) << names[puzzle];
+        EXPECT_GT(panelChanged, 0.2) << names[puzzle];
         ClickNextArrow();
     }
     EXPECT_EQ(app->dragCount, 28);

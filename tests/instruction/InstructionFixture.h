@@ -24,10 +24,28 @@ class InstructionFixture : public GameFixture {
 protected:
     void TearDown() override
     {
-        // As at the program's end: the sounds go first, then the window with what is still open.
+        EndProgram();
+        GameFixture::TearDown();
+    }
+
+    // As at the program's end: the sounds go first, then the window with what is still open.
+    // TearDown ends it again, which finds nothing left to do.
+    void EndProgram()
+    {
         StopSoundSystem();
         ClearInstalledResources();
-        GameFixture::TearDown();
+        CloseWindow();
+        window = nullptr;
+    }
+
+    // The threads the process runs now (the decode threads of the streams among them).
+    static std::size_t ThreadCount()
+    {
+        std::error_code error;
+        std::size_t count = 0;
+        for (std::filesystem::directory_iterator it("/proc/self/task", error), end; !error && it != end; it.increment(error))
+            ++count;
+        return count;
     }
 
     void StartSoundSystem()

@@ -235,17 +235,26 @@ TEST_F(InstructionThreads, F1DuringTheGameShowsTheDemonstrationOverItAndAnyKeyLe
     EXPECT_EQ(app->instructionRepeats, 2);
 }
 
-// The program ends (sounds first, then the window) with the instruction still open.
+// The program ends (sounds first, then the window) with the instruction still open: every
+// decode thread is joined, and the pictures went with the window.
 TEST_F(InstructionThreads, ProgramEndingDuringTheDemonstrationLeavesNothingBehind)
 {
+    const std::size_t threadsBefore = ThreadCount();
     StartSoundSystem();
     app->StartPressed(L"");
     AdvanceTo(Now(), 8100);
     ASSERT_TRUE(app->instructionShowing);
+    ASSERT_FALSE(PlayingStreams().empty());
+    EXPECT_GT(ThreadCount(), threadsBefore) << "the speech decodes on a thread of its own";
+
+    EndProgram();
+    EXPECT_EQ(ThreadCount(), threadsBefore);
+    EXPECT_EQ(resourceManager, nullptr) << "the pictures went with the window";
 }
 
 TEST_F(InstructionThreads, ProgramEndingOnTheClosingPageLeavesNothingBehind)
 {
+    const std::size_t threadsBefore = ThreadCount();
     StartSoundSystem();
     app->StartPressed(L"");
     const uint32_t start = Now();
@@ -254,6 +263,11 @@ TEST_F(InstructionThreads, ProgramEndingOnTheClosingPageLeavesNothingBehind)
     ASSERT_TRUE(app->instructionEnded);
     Advance(700);
     StopSoundSystem();
+    EXPECT_EQ(ThreadCount(), threadsBefore) << "the sounds went first, with their threads";
     Advance(700);
     ASSERT_NE(PictureOf(app->instructionDialog, L"KEYSPACE"), nullptr);
+
+    EndProgram();
+    EXPECT_EQ(ThreadCount(), threadsBefore);
+    EXPECT_EQ(resourceManager, nullptr) << "the pictures went with the window";
 }
