@@ -34,6 +34,14 @@ class E2EFailure(AssertionError):
     pass
 
 
+class E2ESkip(Exception):
+    """The run cannot be made on this machine (a permission it lacks): CTest shows it skipped."""
+
+
+# The exit status of a skipped run (CTest's SKIP_RETURN_CODE).
+SKIP_STATUS = 77
+
+
 def check(condition, message):
     if not condition:
         raise E2EFailure(message)
@@ -209,6 +217,7 @@ class Session:
         self.xvfb = None
         self.game = None
         self.display = None
+        self.layout = None  # the X keyboard layout set_layout chose
         self.shot_number = 0
         self.drags = 0  # drags the scenario made with the left button
         self.game_log = None
@@ -238,6 +247,7 @@ class Session:
     def set_layout(self, layout):
         """The X keyboard layout, as a pupil's machine would have it (e.g. "ru")."""
         subprocess.run(["setxkbmap", "-layout", layout], env=self.env(), check=True, timeout=20)
+        self.layout = layout
         log("keyboard layout", layout)
 
     def env(self):
@@ -430,5 +440,8 @@ def run_main(scenarios, argv):
     except E2EFailure as failure:
         log("FAIL:", failure)
         return 1
+    except E2ESkip as reason:
+        log("SKIPPED:", reason)
+        return SKIP_STATUS
     log("PASS")
     return 0
