@@ -397,6 +397,50 @@ class Session:
             time.sleep(interval)
 
 
+class XTestKeys:
+    """A connection of its own to a session's X server that presses keys through XTest, as
+    xdotool does, but without starting a process: several servers get their keys within a
+    millisecond of each other. libXtst comes with xdotool."""
+
+    def __init__(self, session):
+        c = ctypes
+        self.x11 = c.CDLL("libX11.so.6")
+        self.xtst = c.CDLL("libXtst.so.6")
+        self.x11.XOpenDisplay.restype = c.c_void_p
+        self.x11.XOpenDisplay.argtypes = [c.c_char_p]
+        self.x11.XStringToKeysym.restype = c.c_ulong
+        self.x11.XStringToKeysym.argtypes = [c.c_char_p]
+        self.x11.XKeysymToKeycode.restype = c.c_ubyte
+        self.x11.XKeysymToKeycode.argtypes = [c.c_void_p, c.c_ulong]
+        self.x11.XFlush.argtypes = [c.c_void_p]
+        self.x11.XCloseDisplay.argtypes = [c.c_void_p]
+        self.xtst.XTestFakeKeyEvent.argtypes = [c.c_void_p, c.c_uint, c.c_int, c.c_ulong]
+        self.display = self.x11.XOpenDisplay(session.display.encode())
+        check(self.display, "cannot open display " + session.display)
+
+    def keycodes(self, *names):
+        codes = [self.x11.XKeysymToKeycode(self.display, self.x11.XStringToKeysym(n.encode()))
+                 for n in names]
+        check(all(codes), "no key for %s in the layout" % ", ".join(names))
+        return codes
+
+    def press(self, codes):
+        """Presses the keys in order and holds them."""
+        for code in codes:
+            self.xtst.XTestFakeKeyEvent(self.display, code, 1, 0)
+        self.x11.XFlush(self.display)
+
+    def release(self, codes):
+        for code in reversed(codes):
+            self.xtst.XTestFakeKeyEvent(self.display, code, 0, 0)
+        self.x11.XFlush(self.display)
+
+    def close(self):
+        if self.display:
+            self.x11.XCloseDisplay(self.display)
+            self.display = None
+
+
 def tolerance(session):
     return 40 if session.scaled() else 12
 
