@@ -231,7 +231,10 @@ def scenario_name_kazakh_letters(args):
     pieces = e2e.load_pieces(args.source, table, 0)
     pupils = ["Әлия", "Өлия"]
     with e2e.Session("name-kazakh-letters", args.prefix, args.artifacts, (800, 600)) as s:
-        starts = [sc.open_pupil_run(s, pupils[0], layout="kz")]
+        sc.open_pupil_run(s, pupils[0], layout="kz", enter=False)
+        s.screenshot("name-typed")
+        s.key("Return")
+        starts = [time.time()]
         begin_exercise(s, table, pieces)
         retry_from_exit_dialog(s)
         starts.append(sc.enter_name(s, pupils[1]))
