@@ -323,8 +323,8 @@ def scenario_nameless_after_named(args):
         # The instruction plays; the named pupil's record was saved when Enter was pressed.
         time.sleep(1.0)
         path = sc.results_file(s)
-        before_bytes = open(path, "rb").read()
         before = sc.read_record(s)
+        before_bytes = open(path, "rb").read()
         check(list(before) == [sc.PUPIL], "before the nameless run the file holds %s" % list(before))
         check_one_start_row(before, sc.PUPIL, started)
         log("before the nameless run:", before)
