@@ -508,7 +508,7 @@ PACKAGE_FILES = [
     "usr/share/icons/hicolor/scalable/apps/tirlan.svg",
 ]
 # Packages the program needs that no library link reveals: the faces its font lookup asks for.
-PACKAGE_EXTRA_DEPENDS = ["fonts-liberation", "fontconfig"]
+PACKAGE_EXTRA_DEPENDS = ["fonts-liberation", "fonts-dejavu-core", "fontconfig"]
 
 
 def run(command, **kwargs):
