@@ -13,6 +13,8 @@ constexpr int kMargin = 8;          // from the window's edges
 constexpr int kPadding = 6;         // around the text
 constexpr int kFont = 14;
 constexpr uint32_t kTextColour = 0xFF8C1010;   // dark red
+constexpr uint32_t kBackground = 0xF0FFF4E0;   // pale, nearly opaque
+constexpr const wchar_t* kWhite = L"EditBarBackGround";   // 1 x 1 white
 
 } // namespace
 
@@ -35,7 +37,8 @@ void ResultsBanner::Show(IMDialog* mainWindow, const std::wstring& newText)
     const RECT window = mainWindow->GetRect();
     const int width = RectWidth(window) - 2 * kMargin;
     banner = CreateSubDialog(kMargin, width, mainWindow, RectHeight(window) - kMargin - 40, 40, kLayer);
-    auto* background = banner->CreatePicture(0, 0, L"DefaultBackGround");
+    // The pictures' colour multiplies their texture, so they are drawn from a white one.
+    auto* background = banner->CreatePicture(0, 0, kWhite, 0, kBackground);
     auto* label = new IMTextLabel(banner, 1);
     label->wrap = true;
     label->textColour = kTextColour;
@@ -58,7 +61,7 @@ void ResultsBanner::Show(IMDialog* mainWindow, const std::wstring& newText)
         { 0, height - 2, width, height },
     };
     for (const RECT& line : frame)
-        banner->CreatePicture(0, 0, L"DefaultBackGround", 2, kTextColour)->SetRect(line);
+        banner->CreatePicture(0, 0, kWhite, 2, kTextColour)->SetRect(line);
     banner->SetDirty(true);
     // The main window may close it with everything else.
     IMDialog* made = banner;

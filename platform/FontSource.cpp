@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <mutex>
 
 namespace {
@@ -63,6 +64,43 @@ FaceFile MatchFace(const std::string& family, int32_t weight, bool italic)
         FcPatternDestroy(match);
     }
     FcPatternDestroy(pattern);
+    return result;
+}
+
+// Asks fontconfig for a face that has `ch`, as close to the weight and slant as it can.
+FaceFile MatchFaceWith(char32_t ch, int32_t weight, bool italic)
+{
+    FaceFile result;
+    FcPattern* pattern = FcPatternCreate();
+    FcCharSet* wanted = FcCharSetCreate();
+    if (pattern && wanted && FcCharSetAddChar(wanted, static_cast<FcChar32>(ch))) {
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+        FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+        FcPatternAddInteger(pattern, FC_WEIGHT, weight >= 600 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+        FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult matchResult = FcResultNoMatch;
+        if (FcPattern* match = FcFontMatch(nullptr, pattern, &matchResult)) {
+            FcChar8* file = nullptr;
+            FcCharSet* has = nullptr;
+            int index = 0;
+            // The best match may still lack it (no installed face has it): then nothing.
+            if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file
+                && FcPatternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch && has
+                && FcCharSetHasChar(has, static_cast<FcChar32>(ch))) {
+                result.path = reinterpret_cast<const char*>(file);
+                if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch)
+                    result.index = index;
+            }
+            FcPatternDestroy(match);
+        }
+    }
+    if (wanted)
+        FcCharSetDestroy(wanted);
+    if (pattern)
+        FcPatternDestroy(pattern);
     return result;
 }
 
@@ -126,14 +164,58 @@ constexpr char32_t cyrillicProbe = U'Ж';
 
 struct IMFontFace::Impl {
     FT_Face face { nullptr };
+    // Faces that lend the glyphs `face` lacks (Tatar, Kazakh, Bashkir letters in a face made
+    // for Russian), opened on first need at the same size; by file.
+    std::map<std::string, FT_Face> lenders {};
+    // Which face draws a character `face` lacks; null when no installed face has it.
+    std::map<char32_t, FT_Face> lent {};
+    FT_UInt pixelsPerEm { 16 };
+    int32_t weight { 400 };
+    bool italic { false };
+    FT_Face loadedFace { nullptr };
     char32_t loaded { 0 };
     bool hasLoaded { false };
     bool loadedFound { false };
 
     ~Impl()
     {
+        for (auto& [file, lender] : lenders)
+            FT_Done_Face(lender);
         if (face)
             FT_Done_Face(face);
+    }
+
+    // The face that has `ch`: the own one, or one that lends it; null when none has it.
+    FT_Face FaceFor(char32_t ch)
+    {
+        if (FT_Get_Char_Index(face, ch) != 0)
+            return face;
+        // Control characters and the like are nobody's glyphs: the box, without a lookup.
+        if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0))
+            return nullptr;
+        if (auto it = lent.find(ch); it != lent.end())
+            return it->second;
+        FT_Face lender = nullptr;
+        const FaceFile file = MatchFaceWith(ch, weight, italic);
+        if (!file.path.empty()) {
+            const std::string key = file.path + "#" + std::to_string(file.index);
+            if (auto open = lenders.find(key); open != lenders.end()) {
+                lender = open->second;
+            } else if (FT_New_Face(Library(), file.path.c_str(), file.index, &lender) == 0) {
+                if (FT_IS_SCALABLE(lender) && FT_Set_Pixel_Sizes(lender, 0, pixelsPerEm) == 0) {
+                    lenders.emplace(key, lender);
+                } else {
+                    FT_Done_Face(lender);
+                    lender = nullptr;
+                }
+            } else {
+                lender = nullptr;
+            }
+            if (lender != nullptr && FT_Get_Char_Index(lender, ch) == 0)
+                lender = nullptr;
+        }
+        lent.emplace(ch, lender);
+        return lender;
     }
 };
 
@@ -214,12 +296,15 @@ std::unique_ptr<IMFontFace> IMFontFace::Open(const std::wstring& family, int32_t
         DebugOutput(std::string_view("fonts: the face cannot be scaled to that size"));
         return nullptr;
     }
+    font->impl->pixelsPerEm = static_cast<FT_UInt>(pixelsPerEm);
+    font->impl->weight = weight;
+    font->impl->italic = italic;
     return font;
 }
 
 IMFontFace::~IMFontFace() = default;
 
-bool IMFontFace::HasGlyph(char32_t ch) const { return FT_Get_Char_Index(impl->face, ch) != 0; }
+bool IMFontFace::HasGlyph(char32_t ch) const { return impl->FaceFor(ch) != nullptr; }
 
 bool IMFontFace::LoadGlyph(char32_t ch)
 {
@@ -227,9 +312,11 @@ bool IMFontFace::LoadGlyph(char32_t ch)
         return impl->loadedFound;
     impl->hasLoaded = true;
     impl->loaded = ch;
-    // A character the face lacks loads glyph 0, the face's missing-glyph box.
-    const FT_UInt index = FT_Get_Char_Index(impl->face, ch);
-    impl->loadedFound = FT_Load_Glyph(impl->face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) == 0;
+    // A character no face has loads glyph 0 of the own face, its missing-glyph box.
+    FT_Face lender = impl->FaceFor(ch);
+    impl->loadedFace = lender != nullptr ? lender : impl->face;
+    const FT_UInt index = FT_Get_Char_Index(impl->loadedFace, ch);
+    impl->loadedFound = FT_Load_Glyph(impl->loadedFace, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) == 0;
     return impl->loadedFound;
 }
 
@@ -238,7 +325,7 @@ IMCharWidths IMFontFace::CharWidths(char32_t ch)
     IMCharWidths widths;
     if (!LoadGlyph(ch))
         return widths;
-    FT_GlyphSlot slot = impl->face->glyph;
+    FT_GlyphSlot slot = impl->loadedFace->glyph;
     const int32_t advance = Round(slot->advance.x / 64.0);
     FT_BBox box {};
     if (slot->format == FT_GLYPH_FORMAT_OUTLINE && slot->outline.n_points > 0) {
@@ -263,7 +350,7 @@ bool IMFontFace::Outline(char32_t ch, IMGlyphOutline& out)
     if (!LoadGlyph(ch))
         return false;
     out.found = HasGlyph(ch);
-    FT_GlyphSlot slot = impl->face->glyph;
+    FT_GlyphSlot slot = impl->loadedFace->glyph;
     if (slot->format != FT_GLYPH_FORMAT_OUTLINE)
         return false;
     FT_Outline_Funcs funcs {};

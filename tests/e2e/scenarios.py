@@ -271,9 +271,10 @@ def results_file(session):
     return os.path.join(session.data_home, "TUVO", e2e.TITLE + ".xls")
 
 
-def read_record(session):
-    """The worksheets of the results file as {sheet name: [rows]}, read by ssconvert."""
-    path = results_file(session)
+def read_record(session, path=None):
+    """The worksheets of the results file (the session's own unless `path` names one) as
+    {sheet name: [rows]}, read by ssconvert."""
+    path = path or results_file(session)
     check(os.path.isfile(path), "no results file at " + path)
     out = os.path.join(session.artifacts, "record")
     shutil.rmtree(out, ignore_errors=True)
@@ -313,13 +314,31 @@ def check_start_row(rows, started_at):
     check(abs(parsed - started_at) <= 180, "the start time %r is not the time of this run" % value)
 
 
-def start_named_run(session):
-    """Start screen, the name typed, Enter: returns the calendar time when Enter was pressed."""
+def open_pupil_run(session, name=PUPIL, layout="ru", enter=True):
+    """The opening every pupil's run shares: the X server (unless the session has one) with
+    the keyboard layout, the game, and on its start screen the name typed and Enter pressed.
+    Returns the calendar time of Enter, or None when `enter` is false."""
+    if session.xvfb is None:
+        session.start_x()
+    if session.layout != layout:
+        session.set_layout(layout)
+    session.start_game()
+    return enter_name(session, name, enter)
+
+
+def enter_name(session, name=PUPIL, enter=True):
+    """On the start screen: the name typed (nothing when empty) and Enter pressed. Returns the
+    calendar time of Enter, or None when `enter` is false."""
     wait_for_screen(session, "start-screen")
     session.move(700, 580)
-    session.type(PUPIL)
-    time.sleep(0.5)
-    wait_for_screen(session, "start-name", timeout=5)
+    if name:
+        session.type(name)
+        time.sleep(0.5)
+    if name == PUPIL:
+        # The reference shows this name in the field.
+        wait_for_screen(session, "start-name", timeout=5)
+    if not enter:
+        return None
     session.key("Return")
     return time.time()
 
@@ -350,10 +369,7 @@ def scenario_pupil_skip(args):
     table = e2e.read_levels(args.source)
     pieces = e2e.load_pieces(args.source, table, 0)
     with e2e.Session("pupil-skip", args.prefix, args.artifacts, (800, 600)) as s:
-        s.start_x()
-        s.set_layout("ru")
-        s.start_game()
-        started = start_named_run(s)
+        started = open_pupil_run(s)
         time.sleep(1.5)
         s.screenshot("instruction")
         s.key("Escape")
@@ -372,10 +388,7 @@ def scenario_pupil_wait(args):
     # The closing page's mouse picture (its keyboard has a blinking space bar).
     mouse = e2e.Piece(os.path.join(args.source, "data", "ui", "mouse.png"), 0, None)
     with e2e.Session("pupil-wait", args.prefix, args.artifacts, (800, 600)) as s:
-        s.start_x()
-        s.set_layout("ru")
-        s.start_game()
-        start_named_run(s)
+        open_pupil_run(s)
         # The closing page shows a keyboard and a mouse; until Space it stays.
         s.wait_for("closing-page", lambda image: mouse.score_at(
             s.canvas(image), 500, 209, tol=e2e.tolerance(s)) >= FOUND, timeout=40, interval=1.0)
@@ -398,10 +411,7 @@ def scenario_pupil_alt_f4(args):
     table = e2e.read_levels(args.source)
     pieces = e2e.load_pieces(args.source, table, 0)
     with e2e.Session("pupil-alt-f4", args.prefix, args.artifacts, (800, 600)) as s:
-        s.start_x()
-        s.set_layout("ru")
-        s.start_game()
-        started = start_named_run(s)
+        started = open_pupil_run(s)
         time.sleep(1.5)
         s.key("Escape")
         wait_for_game(s, pieces, table)
@@ -421,10 +431,7 @@ def scenario_unwritable_data(args):
         with open(blocker, "w") as f:
             f.write("a file where the data folder's parent should be\n")
         s.data_home = os.path.join(blocker, "data")
-        s.start_x()
-        s.set_layout("ru")
-        s.start_game()
-        start_named_run(s)
+        open_pupil_run(s)
         time.sleep(1.5)
         s.key("Escape")
         one_snapping_drag(s, table, pieces)
@@ -445,10 +452,7 @@ def scenario_pupil_complete(args):
               e2e.load_pieces(args.source, table, 1, outline=True),
               e2e.load_pieces(args.source, table, 2, outline=True)]
     with e2e.Session("pupil-complete", args.prefix, args.artifacts, (800, 600)) as s:
-        s.start_x()
-        s.set_layout("ru")
-        s.start_game()
-        started = start_named_run(s)
+        started = open_pupil_run(s)
         time.sleep(1.5)
         s.key("Escape")
         _, best = wait_for_game(s, levels[0], table)
@@ -504,7 +508,7 @@ PACKAGE_FILES = [
     "usr/share/icons/hicolor/scalable/apps/tirlan.svg",
 ]
 # Packages the program needs that no library link reveals: the faces its font lookup asks for.
-PACKAGE_EXTRA_DEPENDS = ["fonts-liberation", "fontconfig"]
+PACKAGE_EXTRA_DEPENDS = ["fonts-liberation", "fonts-dejavu-core", "fontconfig"]
 
 
 def run(command, **kwargs):

@@ -34,6 +34,14 @@ class E2EFailure(AssertionError):
     pass
 
 
+class E2ESkip(Exception):
+    """The run cannot be made on this machine (a permission it lacks): CTest shows it skipped."""
+
+
+# The exit status of a skipped run (CTest's SKIP_RETURN_CODE).
+SKIP_STATUS = 77
+
+
 def check(condition, message):
     if not condition:
         raise E2EFailure(message)
@@ -209,6 +217,7 @@ class Session:
         self.xvfb = None
         self.game = None
         self.display = None
+        self.layout = None  # the X keyboard layout set_layout chose
         self.shot_number = 0
         self.drags = 0  # drags the scenario made with the left button
         self.game_log = None
@@ -238,6 +247,7 @@ class Session:
     def set_layout(self, layout):
         """The X keyboard layout, as a pupil's machine would have it (e.g. "ru")."""
         subprocess.run(["setxkbmap", "-layout", layout], env=self.env(), check=True, timeout=20)
+        self.layout = layout
         log("keyboard layout", layout)
 
     def env(self):
@@ -387,6 +397,50 @@ class Session:
             time.sleep(interval)
 
 
+class XTestKeys:
+    """A connection of its own to a session's X server that presses keys through XTest, as
+    xdotool does, but without starting a process: several servers get their keys within a
+    millisecond of each other. libXtst comes with xdotool."""
+
+    def __init__(self, session):
+        c = ctypes
+        self.x11 = c.CDLL("libX11.so.6")
+        self.xtst = c.CDLL("libXtst.so.6")
+        self.x11.XOpenDisplay.restype = c.c_void_p
+        self.x11.XOpenDisplay.argtypes = [c.c_char_p]
+        self.x11.XStringToKeysym.restype = c.c_ulong
+        self.x11.XStringToKeysym.argtypes = [c.c_char_p]
+        self.x11.XKeysymToKeycode.restype = c.c_ubyte
+        self.x11.XKeysymToKeycode.argtypes = [c.c_void_p, c.c_ulong]
+        self.x11.XFlush.argtypes = [c.c_void_p]
+        self.x11.XCloseDisplay.argtypes = [c.c_void_p]
+        self.xtst.XTestFakeKeyEvent.argtypes = [c.c_void_p, c.c_uint, c.c_int, c.c_ulong]
+        self.display = self.x11.XOpenDisplay(session.display.encode())
+        check(self.display, "cannot open display " + session.display)
+
+    def keycodes(self, *names):
+        codes = [self.x11.XKeysymToKeycode(self.display, self.x11.XStringToKeysym(n.encode()))
+                 for n in names]
+        check(all(codes), "no key for %s in the layout" % ", ".join(names))
+        return codes
+
+    def press(self, codes):
+        """Presses the keys in order and holds them."""
+        for code in codes:
+            self.xtst.XTestFakeKeyEvent(self.display, code, 1, 0)
+        self.x11.XFlush(self.display)
+
+    def release(self, codes):
+        for code in reversed(codes):
+            self.xtst.XTestFakeKeyEvent(self.display, code, 0, 0)
+        self.x11.XFlush(self.display)
+
+    def close(self):
+        if self.display:
+            self.x11.XCloseDisplay(self.display)
+            self.display = None
+
+
 def tolerance(session):
     return 40 if session.scaled() else 12
 
@@ -430,5 +484,8 @@ def run_main(scenarios, argv):
     except E2EFailure as failure:
         log("FAIL:", failure)
         return 1
+    except E2ESkip as reason:
+        log("SKIPPED:", reason)
+        return SKIP_STATUS
     log("PASS")
     return 0

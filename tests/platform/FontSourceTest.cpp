@@ -119,11 +119,37 @@ TEST(FontSource, BlankAndMissingCharactersAreHarmless)
     EXPECT_EQ(sw.b, 0u);
     EXPECT_GT(sw.a + static_cast<int32_t>(sw.b) + sw.c, 0);
 
-    // A character above the Basic Multilingual Plane the face lacks: its missing-glyph box.
+    // A character no installed face has (a private-use one above the Basic Multilingual
+    // Plane): the face's missing-glyph box.
     IMGlyphOutline missing;
-    font->Outline(U'\U0001F600', missing);
+    font->Outline(U'\U0010FFFD', missing);
     EXPECT_FALSE(missing.found);
-    EXPECT_FALSE(font->HasGlyph(U'\U0001F600'));
-    const IMCharWidths mw = font->CharWidths(U'\U0001F600');
+    EXPECT_FALSE(font->HasGlyph(U'\U0010FFFD'));
+    const IMCharWidths mw = font->CharWidths(U'\U0010FFFD');
     EXPECT_GT(mw.a + static_cast<int32_t>(mw.b) + mw.c, 0);
+}
+
+TEST(FontSource, LettersTheFaceLacksAreLentByAnotherFace)
+{
+    // Tatar, Kazakh and Bashkir names: letters a face made for Russian may lack.
+    auto font = IMFontFace::Open(L"Arial", 16, 400, false);
+    ASSERT_NE(font, nullptr);
+    for (const char32_t letter : { U'Ә', U'ә', U'Ө', U'ө', U'Ү', U'Ң', U'Һ', U'Ғ' }) {
+        SCOPED_TRACE(static_cast<uint32_t>(letter));
+        EXPECT_TRUE(font->HasGlyph(letter));
+        IMGlyphOutline outline;
+        ASSERT_TRUE(font->Outline(letter, outline));
+        EXPECT_TRUE(outline.found);
+        EXPECT_FALSE(outline.contours.empty());
+        const IMCharWidths w = font->CharWidths(letter);
+        EXPECT_GT(w.b, 0u);
+        // At the face's own size: as wide as a Russian letter, give or take.
+        const IMCharWidths russian = font->CharWidths(U'Д');
+        EXPECT_LT(w.b, russian.b * 2);
+        EXPECT_GT(w.b * 2, russian.b);
+    }
+    // The face's own letters still come from it.
+    IMGlyphOutline own;
+    ASSERT_TRUE(font->Outline(U'Ж', own));
+    EXPECT_TRUE(own.found);
 }

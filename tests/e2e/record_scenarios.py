@@ -1,0 +1,460 @@
+#!/usr/bin/python3
+"""Whole-program runs about the pupils' record on the disk: several copies writing one file,
+the program ended from outside, names that are not plain words, a nameless pupil after a named
+one, a full disk. Each run starts its own X servers and games and cleans up.
+
+    record_scenarios.py <scenario> --prefix <install prefix> --artifacts <folder> --source <tree>
+
+The results files are read as the teacher would: gnumeric's ssconvert, and LibreOffice's
+soffice for the awkward worksheet name.
+"""
+
+import contextlib
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import time
+import xml.etree.ElementTree as ET
+import zipfile
+
+import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import tirlan_e2e as e2e  # noqa: E402
+import scenarios as sc  # noqa: E402
+from tirlan_e2e import check, log  # noqa: E402
+
+START_ROW = sc.RECORD_ROWS["start"]
+# The exit dialog's box lies at (332, 200)-(468, 400); its buttons are 110 x 46.
+EXIT_RETRY_BUTTON = (332 + 10 + 55, 200 + 20 + 23)
+EXIT_CANCEL_BUTTON = (332 + 10 + 55, 200 + 140 + 23)
+SPREADSHEET_NS = "urn:schemas-microsoft-com:office:spreadsheet"
+ODS_TABLE_NS = "urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+ODS_TEXT_NS = "urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+# What no worksheet name may hold.
+FORBIDDEN_IN_SHEET_NAMES = set(":\\/?*[]")
+
+
+# ---- helpers ---------------------------------------------------------------------------------
+
+def begin_exercise(session, table, pieces):
+    """Esc skips the instruction: the exercise begins (its start row is recorded) and the
+    game shows."""
+    time.sleep(1.0)
+    session.key("Escape")
+    sc.wait_for_game(session, pieces, table)
+
+
+def retry_from_exit_dialog(session):
+    """F12, then the exit dialog's Retry: the run ends and the start screen comes back."""
+    session.move(60, 560)
+    session.key("F12")
+    sc.wait_for_screen(session, "exit-dialog", timeout=10)
+    session.click(*EXIT_RETRY_BUTTON)
+    log("Retry in the exit dialog")
+
+
+def worksheet_names(path):
+    """The ss:Name of every worksheet, as the file holds them."""
+    root = ET.parse(path).getroot()
+    return [sheet.get("{%s}Name" % SPREADSHEET_NS)
+            for sheet in root.iter("{%s}Worksheet" % SPREADSHEET_NS)]
+
+
+def check_one_start_row(sheets, sheet, started):
+    """The worksheet holds exactly one start row, with the time of this run."""
+    rows = sc.record_rows(sheets, sheet)
+    count = len(rows.get(START_ROW, []))
+    check(count == 1, "worksheet %r holds %d start rows, expected 1: %s" % (sheet, count, rows))
+    sc.check_start_row(rows, started)
+
+
+def xdotool_each(sessions, *command):
+    """The same xdotool command on every session's display, all started before any is waited
+    for, so that the games get it at nearly one moment."""
+    runs = [subprocess.Popen(["xdotool", *map(str, command)], env=s.env()) for s in sessions]
+    for run in runs:
+        check(run.wait(20) == 0, "xdotool %s failed" % " ".join(map(str, command)))
+
+
+def close_together(by_keys, by_signal):
+    """Alt+F4 (through XTest) to each session of `by_keys` and SIGTERM to each game of
+    `by_signal`, one after the other in a tight loop. Returns the seconds from the first to
+    the last."""
+    keyboards = [e2e.XTestKeys(s) for s in by_keys]
+    try:
+        chords = [k.keycodes("Alt_L", "F4") for k in keyboards]
+        first = time.monotonic()
+        for keyboard, chord in zip(keyboards, chords):
+            keyboard.press(chord)
+        for s in by_signal:
+            os.kill(s.game.pid, signal.SIGTERM)
+        last = time.monotonic()
+        time.sleep(0.05)
+        for keyboard, chord in zip(keyboards, chords):
+            keyboard.release(chord)
+    finally:
+        for keyboard in keyboards:
+            keyboard.close()
+    return last - first
+
+
+# ---- several copies, one file ----------------------------------------------------------------
+
+COPIES = ["Петя Иванов", "Маша", "Коля", "Даша", "Ваня"]
+
+
+def scenario_five_copies(args):
+    """Five copies of the game write one results folder: three find it as their data folder,
+    two through TIRLAN_RESULTS_DIR. Five pupils start together (their start rows are saved at
+    one moment) and the five copies are closed within 0.1 s, three with Alt+F4 and two with
+    SIGTERM; the workbook holds five worksheets, each with its one start row."""
+    table = e2e.read_levels(args.source)
+    pieces = e2e.load_pieces(args.source, table, 0)
+    root = os.path.join(args.artifacts, "five-copies")
+    shutil.rmtree(root, ignore_errors=True)
+    shared_data = os.path.join(root, "shared-data")
+    os.makedirs(shared_data)
+    folder = os.path.join(shared_data, "TUVO")
+    with contextlib.ExitStack() as stack:
+        sessions = []
+        for number, name in enumerate(COPIES):
+            env = {"TIRLAN_RESULTS_DIR": folder} if number >= 3 else None
+            s = stack.enter_context(e2e.Session("five-copies/%d" % (number + 1), args.prefix,
+                                                args.artifacts, (800, 600), env=env))
+            if number < 3:
+                s.data_home = shared_data
+            sc.open_pupil_run(s, name, enter=False)
+            sessions.append(s)
+        xdotool_each(sessions, "key", "Return")
+        started = time.time()
+        time.sleep(1.0)
+        xdotool_each(sessions, "key", "Escape")
+        for s in sessions:
+            sc.wait_for_game(s, pieces, table)
+        log("five pupils in the game")
+        spread = close_together(sessions[:3], sessions[3:])
+        log("five closes delivered within %.3f s" % spread)
+        check(spread < 0.1, "the five closes took %.3f s, not within 0.1 s" % spread)
+        for number, s in enumerate(sessions):
+            status = s.wait_exit(15)
+            check(status == 0, "copy %d exited with status %s" % (number + 1, status))
+        log("all five exited with status 0")
+
+        path = os.path.join(folder, e2e.TITLE + ".xls")
+        names = worksheet_names(path)
+        check(sorted(names) == sorted(COPIES), "the file holds the worksheets %s, expected %s"
+              % (names, COPIES))
+        sheets = sc.read_record(sessions[0], path)
+        check(sorted(sheets) == sorted(COPIES), "ssconvert reads the worksheets %s" % list(sheets))
+        for name in COPIES:
+            check_one_start_row(sheets, name, started)
+        log("five worksheets, one start row each:", ", ".join(names))
+
+
+# ---- ended from outside ----------------------------------------------------------------------
+
+def scenario_ended_from_outside(args):
+    """Three pupils' runs, each ended from outside after the first drag: SIGHUP (a logout: the
+    program ends as its own close does, status 0), SIGKILL, and the X server killed (a
+    shutdown). Each results file holds the pupil's one start row."""
+    table = e2e.read_levels(args.source)
+    pieces = e2e.load_pieces(args.source, table, 0)
+    with contextlib.ExitStack() as stack:
+        runs = []
+        for ending in ("sighup", "sigkill", "x-killed"):
+            s = stack.enter_context(e2e.Session("ended-by-" + ending, args.prefix, args.artifacts,
+                                                (800, 600)))
+            runs.append((ending, s, sc.open_pupil_run(s)))
+        for _, s, _ in runs:
+            time.sleep(0.3)
+            s.key("Escape")
+        for _, s, _ in runs:
+            sc.one_snapping_drag(s, table, pieces)
+
+        for ending, s, _ in runs:
+            if ending == "sighup":
+                os.kill(s.game.pid, signal.SIGHUP)
+                status = s.wait_exit(15)
+                check(status == 0, "after SIGHUP the game exited with status %s, expected 0" % status)
+            elif ending == "sigkill":
+                os.kill(s.game.pid, signal.SIGKILL)
+                status = s.wait_exit(15)
+                check(status == -signal.SIGKILL, "SIGKILL did not end the game (status %s)" % status)
+            else:
+                os.killpg(s.xvfb.pid, signal.SIGKILL)
+                s.xvfb.wait()
+                status = s.wait_exit(15)
+                check(status is not None, "the game still runs 15 s after its X server was killed")
+            log("ended by %s: exit status %s" % (ending, status))
+
+        for ending, s, started in runs:
+            sheets = sc.read_record(s)
+            check(list(sheets) == [sc.PUPIL], "after %s the file holds the worksheets %s"
+                  % (ending, list(sheets)))
+            check_one_start_row(sheets, sc.PUPIL, started)
+            log("ended by %s: the start row is in the file" % ending)
+
+
+# ---- names -----------------------------------------------------------------------------------
+
+def scenario_name_letter_case(args):
+    """"anna", then "Anna" in a second run of the game in the same home: one worksheet holds
+    the start rows of both runs (spreadsheet programs take such names for one sheet)."""
+    table = e2e.read_levels(args.source)
+    pieces = e2e.load_pieces(args.source, table, 0)
+    with e2e.Session("name-letter-case", args.prefix, args.artifacts, (800, 600)) as s:
+        starts = []
+        for name in ("anna", "Anna"):
+            starts.append(sc.open_pupil_run(s, name, layout="us"))
+            begin_exercise(s, table, pieces)
+            sc.exit_with_alt_f4(s)
+        names = worksheet_names(sc.results_file(s))
+        check(names == ["anna"], "the file holds the worksheets %s, expected only 'anna'" % names)
+        sheets = sc.read_record(s)
+        rows = sc.record_rows(sheets, "anna")
+        log("worksheet anna:", rows)
+        count = len(rows.get(START_ROW, []))
+        check(count == 2, "worksheet anna holds %d start rows, expected 2 (one each run)" % count)
+        for started in starts:
+            check(any(abs(time.mktime(time.strptime(value[0], "%d-%B-%Y %H:%M")) - started) <= 180
+                      for value in rows[START_ROW]), "no start row has the time of a run")
+
+
+def scenario_name_kazakh_letters(args):
+    """Әлия, then (Retry in the exit dialog) Өлия, typed on the Kazakh keyboard layout, where
+    both letters have keys: two worksheets named exactly so, each with its start row."""
+    table = e2e.read_levels(args.source)
+    pieces = e2e.load_pieces(args.source, table, 0)
+    pupils = ["Әлия", "Өлия"]
+    with e2e.Session("name-kazakh-letters", args.prefix, args.artifacts, (800, 600)) as s:
+        sc.open_pupil_run(s, pupils[0], layout="kz", enter=False)
+        s.screenshot("name-typed")
+        s.key("Return")
+        starts = [time.time()]
+        begin_exercise(s, table, pieces)
+        retry_from_exit_dialog(s)
+        starts.append(sc.enter_name(s, pupils[1]))
+        begin_exercise(s, table, pieces)
+        sc.exit_with_alt_f4(s)
+        names = worksheet_names(sc.results_file(s))
+        check(names == pupils, "the file holds the worksheets %s, expected %s" % (names, pupils))
+        sheets = sc.read_record(s)
+        check(sorted(sheets) == sorted(pupils), "ssconvert reads the worksheets %s" % list(sheets))
+        for pupil, started in zip(pupils, starts):
+            check_one_start_row(sheets, pupil, started)
+        log("worksheets", " and ".join(names), "with a start row each")
+
+
+FORBIDDEN_NAME = "Маша: 5/6 [Б]?"
+
+
+def ods_tables(path):
+    """{table name: its cells' text} of an OpenDocument spreadsheet."""
+    with zipfile.ZipFile(path) as ods:
+        root = ET.fromstring(ods.read("content.xml"))
+    tables = {}
+    for table in root.iter("{%s}table" % ODS_TABLE_NS):
+        texts = ["".join(p.itertext()) for p in table.iter("{%s}p" % ODS_TEXT_NS)]
+        tables[table.get("{%s}name" % ODS_TABLE_NS)] = texts
+    return tables
+
+
+def scenario_name_forbidden_chars(args):
+    """A name with : / [ ] ? gets a worksheet name that keeps the spreadsheet rules (its first
+    letters with "_" for the forbidden ones, " ~" and a code); LibreOffice (soffice
+    --convert-to ods) and gnumeric (ssconvert) open the file and show that very name, with
+    the start row under it."""
+    table = e2e.read_levels(args.source)
+    pieces = e2e.load_pieces(args.source, table, 0)
+    with e2e.Session("name-forbidden-chars", args.prefix, args.artifacts, (800, 600)) as s:
+        started = sc.open_pupil_run(s, FORBIDDEN_NAME)
+        begin_exercise(s, table, pieces)
+        sc.exit_with_alt_f4(s)
+
+        names = worksheet_names(sc.results_file(s))
+        check(len(names) == 1, "the file holds the worksheets %s, expected one" % names)
+        name = names[0]
+        log("worksheet name in the file: %r" % name)
+        check(re.fullmatch(r"Маша_ 5_6 _Б__ ~[0-9A-Za-z]{6}", name) is not None,
+              "the worksheet name %r is not the name's letters with '_' and a code" % name)
+        check(len(name.encode("utf-16-le")) // 2 <= 31 and not FORBIDDEN_IN_SHEET_NAMES & set(name),
+              "the worksheet name %r breaks the rules" % name)
+
+        sheets = sc.read_record(s)
+        check(list(sheets) == [name], "gnumeric reads the worksheets %s, the file holds %r"
+              % (list(sheets), name))
+        check_one_start_row(sheets, name, started)
+        log("gnumeric shows %r with the start row" % name)
+
+        converted = os.path.join(s.artifacts, "libreoffice")
+        os.makedirs(converted, exist_ok=True)
+        source = os.path.join(s.artifacts, "results.xls")  # read_record's copy
+        status, out = sc.run(["soffice", "-env:UserInstallation=file://" + os.path.join(s.home, "lo-profile"),
+                              "--headless", "--norestore", "--convert-to", "ods", "--outdir",
+                              converted, source],
+                             env={"HOME": s.home, "PATH": os.environ["PATH"], "LANG": "C.UTF-8"})
+        ods = os.path.join(converted, "results.ods")
+        check(status == 0 and os.path.isfile(ods), "soffice could not convert the file: " + out)
+        tables = ods_tables(ods)
+        check(list(tables) == [name], "LibreOffice reads the worksheets %s, the file holds %r"
+              % (list(tables), name))
+        check(START_ROW in tables[name], "LibreOffice shows no start row in %r: %s"
+              % (name, tables[name]))
+        log("LibreOffice shows %r with the start row" % name)
+
+
+# ---- no name after a name --------------------------------------------------------------------
+
+def scenario_nameless_after_named(args):
+    """A named pupil starts; Retry in the exit dialog, Enter on the empty name field, and the
+    nameless pupil begins the game and places a piece before Alt+F4: the file is the same as
+    before the nameless run (the named pupil's one start row, no other worksheet)."""
+    table = e2e.read_levels(args.source)
+    pieces = e2e.load_pieces(args.source, table, 0)
+    with e2e.Session("nameless-after-named", args.prefix, args.artifacts, (800, 600)) as s:
+        started = sc.open_pupil_run(s)
+        begin_exercise(s, table, pieces)
+        retry_from_exit_dialog(s)
+        sc.enter_name(s, "")
+        # The instruction plays; the named pupil's record was saved when Enter was pressed.
+        time.sleep(1.0)
+        path = sc.results_file(s)
+        before = sc.read_record(s)
+        before_bytes = open(path, "rb").read()
+        check(list(before) == [sc.PUPIL], "before the nameless run the file holds %s" % list(before))
+        check_one_start_row(before, sc.PUPIL, started)
+        log("before the nameless run:", before)
+
+        s.key("Escape")
+        sc.one_snapping_drag(s, table, pieces)
+        sc.exit_with_alt_f4(s)
+        after = sc.read_record(s)
+        log("after the nameless run:", after)
+        check(after == before, "the nameless run changed the record:\nbefore %s\nafter %s"
+              % (before, after))
+        log("the file's bytes are %s" % ("unchanged" if open(path, "rb").read() == before_bytes
+                                         else "rewritten with the same worksheets"))
+
+
+# ---- a full disk -----------------------------------------------------------------------------
+
+MESSAGE_RED = np.array([0x8C, 0x10, 0x10])
+
+
+def message_line(canvas):
+    """The message line at the bottom of the screen, as (top, bottom, red text pixels): a red
+    frame across the width, pale inside, with red text. None when it is not there so."""
+    part = canvas[400:600]
+    red = np.abs(part - MESSAGE_RED).max(axis=2) <= 30
+    rows = np.nonzero(red.sum(axis=1) >= 700)[0]
+    if len(rows) < 2 or rows[-1] - rows[0] < 12:
+        return None
+    top, bottom = 400 + int(rows[0]), 400 + int(rows[-1])
+    inside = canvas[top + 2:bottom - 1, 20:780].reshape(-1, 3)
+    if np.median(inside, axis=0).min() < 200:
+        return None
+    text = int(red[top - 400 + 2:bottom - 400 - 1, 20:780].sum())
+    return (top, bottom, text) if text >= 200 else None
+
+
+def mount_small_tmpfs(folder, size_kb):
+    status, out = sc.run(["mount", "-t", "tmpfs", "-o", "size=%dk,mode=0777" % size_kb,
+                          "tmpfs", folder])
+    if status != 0:
+        if os.geteuid() != 0 or re.search(r"permission denied|not permitted|only root|superuser",
+                                          out, re.I):
+            raise e2e.E2ESkip("a full disk needs a small tmpfs, and mount is not permitted here: "
+                              + out.strip())
+        raise e2e.E2EFailure("mount -t tmpfs failed: " + out.strip())
+    log("tmpfs of %d KiB on %s" % (size_kb, folder))
+
+
+def fill(folder):
+    """Writes a file until the file system is full; returns its path."""
+    path = os.path.join(folder, "filler")
+    block = b"\0" * 4096
+    with open(path, "wb", buffering=0) as f:
+        try:
+            while True:
+                f.write(block)
+        except OSError:
+            pass
+    log("filled: %d bytes in %s, %d bytes free" % (os.path.getsize(path), path,
+                                                  shutil.disk_usage(folder).free))
+    return path
+
+
+def scenario_full_disk(args):
+    """The results folder (TIRLAN_RESULTS_DIR) is a small tmpfs, filled before the pupil
+    starts: the start row cannot be saved, and a red-framed line at the bottom of the game
+    says so. Alt+F4 then asks first (the exit dialog with its message) and Cancel goes back.
+    Once space is freed, Alt+F4 saves and ends the program, and the start row is in the file."""
+    folder = os.path.join(args.artifacts, "full-disk", "results")
+    if os.path.ismount(folder):
+        sc.run(["umount", "-l", folder])  # left by a run that was killed
+    with e2e.Session("full-disk", args.prefix, args.artifacts, (800, 600)) as s:
+        os.makedirs(folder)
+        mount_small_tmpfs(folder, 64)
+        try:
+            s.extra_env["TIRLAN_RESULTS_DIR"] = folder
+            sc.open_pupil_run(s, enter=False)
+            check(message_line(s.canvas(s.screenshot("before-full"))) is None,
+                  "a message line shows before any save failed")
+            filler = fill(folder)
+            s.key("Return")
+            started = time.time()
+            time.sleep(1.0)
+            s.key("Escape")
+            try:
+                _, (top, bottom, text) = s.wait_for("message", lambda image: message_line(s.canvas(image)),
+                                                  timeout=15)
+            except e2e.E2EFailure:
+                raise e2e.E2EFailure("no red-framed, pale message line at the bottom of the game; "
+                                     "see %s" % s.artifacts)
+            log("message line at y %d..%d, %d red text pixels: %s" % (
+                top, bottom, text, os.path.join(s.artifacts, "%02d-message.png" % s.shot_number)))
+            path = os.path.join(folder, e2e.TITLE + ".xls")
+            check(not os.path.exists(path) or START_ROW not in open(path, encoding="utf-8").read(),
+                  "the start row reached a full disk")
+
+            s.key("alt+F4")
+            sc.wait_for_screen(s, "exit-dialog", timeout=10)
+            s.screenshot("unsaved-dialog")
+            check(s.running(), "the game closed with its rows unsaved")
+            s.click(*EXIT_CANCEL_BUTTON)
+            time.sleep(1.0)
+            check(s.running(), "Cancel closed the game")
+            s.screenshot("after-cancel")
+            log("closing asked first; Cancel went back to the game")
+
+            os.remove(filler)
+            log("space freed: %d bytes" % shutil.disk_usage(folder).free)
+            sc.exit_with_alt_f4(s)
+            sheets = sc.read_record(s, path)
+            check(list(sheets) == [sc.PUPIL], "the file holds the worksheets %s" % list(sheets))
+            check_one_start_row(sheets, sc.PUPIL, started)
+            log("the start row held while the disk was full is in the file")
+        finally:
+            s.close()
+            status, out = sc.run(["umount", folder])
+            if status != 0:
+                log("umount failed (%s); detaching it" % out.strip())
+                sc.run(["umount", "-l", folder])
+
+
+SCENARIOS = {
+    "five-copies": scenario_five_copies,
+    "ended-from-outside": scenario_ended_from_outside,
+    "name-letter-case": scenario_name_letter_case,
+    "name-kazakh-letters": scenario_name_kazakh_letters,
+    "name-forbidden-chars": scenario_name_forbidden_chars,
+    "nameless-after-named": scenario_nameless_after_named,
+    "full-disk": scenario_full_disk,
+}
+
+if __name__ == "__main__":
+    sys.exit(e2e.run_main(SCENARIOS, sys.argv[1:]))
