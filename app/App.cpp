@@ -25,7 +25,21 @@ App::App() { SetInfo(L"00734", L"Игра «Тирлан»", teacherDescription)
 
 App::~App() = default;
 
-void App::Init() { AddExercise(L"Dialog1", BuildGame); }
+void App::Init()
+{
+    AddExerciseDialog(L"Dialog1", [this](IMDialog* parent) -> IMDialog* {
+        auto* game = new GameDialog(parent);
+        dragCount = 0;
+        extraClickCount = 0;
+        ConnectTracked(game->sigLastArrow, game, [this, game](const IMEvent&) {
+            dragCount = game->dragCount;
+            extraClickCount = game->extraClickCount;
+            RecordGameStatistics();
+            return 0L;
+        });
+        return game;
+    });
+}
 
 void App::RecordGameStatistics()
 {

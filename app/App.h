@@ -27,11 +27,14 @@ public:
     // sentence; Space closes `dialog`.
     void ShowClosingPage(IMDialog* dialog);
 
-    // The next arrow after the third puzzle: the drag and extra-click rows, then the praise.
+    // The next arrow after the third puzzle (the game's sigLastArrow, which has copied its
+    // counters here): the drag and extra-click rows, then the praise.
     void RecordGameStatistics();
 
     IMDialog* instructionDialog { nullptr };
     bool instructionEnded { false };
+    // The counters of the last game: zeroed when a game is built, its figures when its last
+    // arrow is pressed.
     int dragCount { 0 };
     int extraClickCount { 0 };
 

@@ -50,6 +50,8 @@ template <class T>
 class IMApp {
 public:
     using Factory = std::function<void(IMDialog*)>;
+    // Makes an exercise's own dialog as a child of the given parent.
+    using DialogFactory = std::function<IMDialog*(IMDialog* parent)>;
     using WindowMaker = std::function<IMWindow*(const std::wstring& title, bool windowed)>;
 
     // Milliseconds the default help page stays open before it closes itself.
@@ -202,8 +204,13 @@ public:
         if (mainWindow == nullptr)
             return;
         IMDialog* praised = exerciseDialog;
-        BuildPraiseAt(mainWindow, x, y, ChoosePraiseIndex(), [this, praised] {
-            if (praised != nullptr && exerciseDialog == praised)
+        // Connected while the praised exercise lives: a later exercise that happens to get its
+        // address is not the one praised.
+        IMConnection alive {};
+        if (praised != nullptr)
+            alive = ConnectTracked(praised->sigClosed, praised, [](const IMEvent&) { return 0L; });
+        BuildPraiseAt(mainWindow, x, y, ChoosePraiseIndex(), [this, praised, alive] {
+            if (praised != nullptr && alive.connected() && exerciseDialog == praised)
                 exerciseDialog->Close();
         });
     }
@@ -286,8 +293,19 @@ public:
         title = newTitle;
         description = text;
     }
-    // Registers an exercise under a new, non-empty name; the first one is run first.
+    // Registers an exercise under a new, non-empty name; the first one is run first. Its
+    // factory fills a plain dialog over the main window.
     void AddExercise(const std::wstring& name, Factory factory)
+    {
+        AddExerciseDialog(name, [fill = std::move(factory)](IMDialog* parent) -> IMDialog* {
+            auto* dialog = new IMDialog(parent, nullptr, 0);
+            if (fill)
+                fill(dialog);
+            return dialog;
+        });
+    }
+    // The same for an exercise that makes its own dialog.
+    void AddExerciseDialog(const std::wstring& name, DialogFactory factory)
     {
         if (name.empty() || exercises.count(name) != 0)
             return;
@@ -344,7 +362,11 @@ public:
             auto it = exercises.find(nextExerciseName);
             if (it == exercises.end() || mainWindow == nullptr)
                 return;
-            IMDialog* dialog = new IMDialog(mainWindow, nullptr, 0);
+            auto next = std::next(it);
+            nextExerciseName = next == exercises.end() ? std::wstring() : next->first;
+            IMDialog* dialog = it->second(mainWindow);
+            if (dialog == nullptr)
+                return;
             exerciseDialog = dialog;
             dialog->SetFocus(true);
             ConnectTracked(dialog->sigClosed, dialog, [this, dialog](const IMEvent&) {
@@ -354,9 +376,6 @@ public:
                 RunNextExercise();
                 return 0L;
             });
-            auto next = std::next(it);
-            nextExerciseName = next == exercises.end() ? std::wstring() : next->first;
-            it->second(dialog);
         } else {
             const int64_t now = CalendarNow();
             if (workbook)
@@ -466,7 +485,7 @@ public:
     IMDialog* exitDialog { nullptr };
     IMWindow* mainWindow { nullptr };
     std::wstring nextExerciseName {};
-    std::map<std::wstring, Factory> exercises {};
+    std::map<std::wstring, DialogFactory> exercises {};
     IMDialog* exerciseDialog { nullptr };
     IMConnection instructionCloser {};
     std::unique_ptr<ResultsRecord> workbook {};

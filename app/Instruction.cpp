@@ -7,7 +7,7 @@
 // is tracked to it, so nothing reaches a dialog, a picture or the drawn cursor that is gone.
 
 #include "app/App.h"
-#include "app/ProgramSound.h"
+#include "sound/ProgramSound.h"
 #include "framework/Effects.h"
 #include "framework/Messages.h"
 #include "framework/StaticPicture.h"

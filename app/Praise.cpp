@@ -1,6 +1,6 @@
 #include "app/Praise.h"
 
-#include "app/ProgramSound.h"
+#include "sound/ProgramSound.h"
 #include "framework/Effects.h"
 #include "framework/StaticPicture.h"
 #include "framework/Window.h"

@@ -1,7 +1,7 @@
 #include "app/RunGame.h"
 
 #include "app/App.h"
-#include "app/ProgramSound.h"
+#include "sound/ProgramSound.h"
 #include "platform/AudioDevice.h"
 #include "platform/MessageQueue.h"
 #include "platform/Resources.h"

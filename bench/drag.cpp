@@ -64,16 +64,19 @@ public:
         window->RunPass();
     }
 
+    // The running game, null when the exercise dialog is not the game.
+    GameDialog* Game() const { return app != nullptr ? dynamic_cast<GameDialog*>(app->exerciseDialog) : nullptr; }
+
     // Why the game is not as the benchmark needs it, or empty when it is.
     std::string Problem() const
     {
         if (window == nullptr)
             return "no headless window";
-        const GameState& game = CurrentGame();
-        if (game.parent == nullptr || game.parent != app->exerciseDialog)
+        const GameDialog* game = Game();
+        if (game == nullptr)
             return "the game did not start";
         std::size_t pieces = 0;
-        for (const TirlanDlg* puzzle : game.puzzles) {
+        for (const TirlanDlg* puzzle : game->puzzles) {
             if (puzzle == nullptr)
                 return "a puzzle is missing";
             pieces += puzzle->pieces.size();
@@ -86,8 +89,8 @@ public:
     // A canvas point where a press reaches a piece of the first puzzle.
     std::optional<POINT> PieceUnder() const
     {
-        IMDialog* exercise = CurrentGame().parent;
-        TirlanDlg* puzzle = CurrentGame().puzzles[0];
+        IMDialog* exercise = Game();
+        TirlanDlg* puzzle = Game()->puzzles[0];
         for (const TirlanDlg::PieceSlot& slot : puzzle->pieces) {
             const RECT r = slot.picture->GetRect();
             for (int y = r.top + 2; y < r.bottom; y += 3)
@@ -122,7 +125,7 @@ void DragFrame(benchmark::State& state)
     window->InjectMessage(WM_MOUSEMOVE, 0, At(grab->x, grab->y));
     window->InjectMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(grab->x, grab->y));
     game.Pass();
-    if (CurrentGame().puzzles[0]->draggedPiece == nullptr) {
+    if (game.Game()->puzzles[0]->draggedPiece == nullptr) {
         state.SkipWithError("the press did not pick the piece up");
         return;
     }

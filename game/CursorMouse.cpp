@@ -1,6 +1,6 @@
 #include "game/CursorMouse.h"
 
-#include "app/ProgramSound.h"
+#include "sound/ProgramSound.h"
 #include "framework/Dialog.h"
 #include "framework/StaticPicture.h"
 #include "graphics/ResourceManager.h"

@@ -1,19 +1,13 @@
 #include "game/Game.h"
 
-#include "app/App.h"
-#include "app/ProgramSound.h"
 #include "framework/StaticPicture.h"
 #include "game/Levels.h"
 #include "game/TirlanDlg.h"
+#include "sound/ProgramSound.h"
 
 #include <string>
 
 namespace {
-GameState game;
-// Counters for a game played without an application object.
-int ownDragCount = 0;
-int ownExtraClickCount = 0;
-
 // The places and textures of the screen outside the puzzles.
 constexpr POINT nextArrowAt { 142, 497 };
 constexpr POINT wellDoneAt { 499, 497 };
@@ -25,24 +19,32 @@ constexpr int raisedBackgroundLayer = 3;
 constexpr const wchar_t* promptSounds[] = { nullptr, L"145", L"146" };
 
 std::wstring Name(int texture) { return std::to_wstring(texture); }
+} // namespace
 
-// A disabled next arrow on `puzzle` whose click leads on.
-IMButtonBase<IMStateView>* CreateNextArrow(TirlanDlg* puzzle)
+GameDialog::GameDialog(IMDialog* parent) : IMDialog(parent, nullptr, 0)
 {
-    IMButtonBase<IMStateView>* button = puzzle->CreateButton(nextArrowAt.x, nextArrowAt.y, L"101", L"105", L"101", L"101", 0);
-    if (button == nullptr)
-        return nullptr;
-    button->Disable();
-    ConnectTracked(button->sigClick, button, [](const IMMouseEvent& e) { return NextPuzzle(e); });
-    return button;
+    wellDone = CreatePicture(wellDoneAt.x, wellDoneAt.y, L"137", wellDoneLayer, 0xFFFFFFFF);
+    if (wellDone)
+        wellDone->Hide();
+    background = CreatePicture(backgroundAt.x, backgroundAt.y, L"102", 0, 0xFFFFFFFF);
+
+    puzzles[0] = CreatePuzzle(0);
+    nextArrow = CreateNextArrow(puzzles[0]);
+    for (std::size_t i = 1; i < kLevelCount; ++i) {
+        puzzles[i] = CreatePuzzle(i);
+        puzzles[i]->Hide();
+    }
 }
 
-TirlanDlg* CreatePuzzle(IMDialog* parent, const LevelEntry& level)
+GameDialog::~GameDialog() = default;
+
+TirlanDlg* GameDialog::CreatePuzzle(std::size_t index)
 {
+    const LevelEntry& level = kLevels[index];
     const RECT whole { 0, 0, 800, 600 };
-    auto* puzzle = new TirlanDlg(parent, whole, level.tinted);
-    puzzle->dragCounter = GameDragCounter();
-    puzzle->extraClickCounter = GameExtraClickCounter();
+    auto* puzzle = new TirlanDlg(this, whole, level.tinted);
+    puzzle->dragCounter = &dragCount;
+    puzzle->extraClickCounter = &extraClickCount;
     puzzle->SetHeader(Name(level.header));
     puzzle->frameOrigin = &kFrameOrigin;
     puzzle->scatterArea = &kScatterArea;
@@ -51,78 +53,59 @@ TirlanDlg* CreatePuzzle(IMDialog* parent, const LevelEntry& level)
         puzzle->AddPiece(Name(piece.texture), piece.targetX, piece.targetY);
     }
     puzzle->SetHint(Name(level.hint));
+    ConnectTracked(puzzle->sigCompleted, this, [this, puzzle](const IMEvent&) {
+        PuzzleCompleted(puzzle);
+        return 0L;
+    });
     return puzzle;
 }
-} // namespace
 
-GameState& CurrentGame() { return game; }
-
-void ForgetGame() { game = GameState {}; }
-
-int* GameDragCounter()
+IMButtonBase<IMStateView>* GameDialog::CreateNextArrow(TirlanDlg* puzzle)
 {
-    App* app = App::Current();
-    return app ? &app->dragCount : &ownDragCount;
+    IMButtonBase<IMStateView>* button = puzzle->CreateButton(nextArrowAt.x, nextArrowAt.y, L"101", L"105", L"101", L"101", 0);
+    if (button == nullptr)
+        return nullptr;
+    button->Disable();
+    ConnectTracked(button->sigClick, this, [this](const IMMouseEvent& e) { return NextPuzzle(e); });
+    return button;
 }
 
-int* GameExtraClickCounter()
+void GameDialog::PuzzleCompleted(TirlanDlg* puzzle)
 {
-    App* app = App::Current();
-    return app ? &app->extraClickCount : &ownExtraClickCount;
-}
-
-void BuildGame(IMDialog* exerciseDialog)
-{
-    if (exerciseDialog == nullptr)
+    if (puzzle != CurrentPuzzle())
         return;
-    ForgetGame();
-    game.parent = exerciseDialog;
-    *GameDragCounter() = 0;
-    *GameExtraClickCounter() = 0;
-    game.current = 0;
-
-    game.wellDone = exerciseDialog->CreatePicture(wellDoneAt.x, wellDoneAt.y, L"137", wellDoneLayer, 0xFFFFFFFF);
-    if (game.wellDone)
-        game.wellDone->Hide();
-    game.background = exerciseDialog->CreatePicture(backgroundAt.x, backgroundAt.y, L"102", 0, 0xFFFFFFFF);
-
-    game.puzzles[0] = CreatePuzzle(exerciseDialog, kLevels[0]);
-    game.nextArrow = CreateNextArrow(game.puzzles[0]);
-    for (std::size_t i = 1; i < kLevelCount; ++i) {
-        game.puzzles[i] = CreatePuzzle(exerciseDialog, kLevels[i]);
-        game.puzzles[i]->Hide();
-    }
+    if (nextArrow)
+        nextArrow->Enable();
+    if (wellDone)
+        wellDone->Show();
 }
 
-long NextPuzzle(const IMMouseEvent& event)
+long GameDialog::NextPuzzle(const IMMouseEvent& event)
 {
-    if (game.parent == nullptr)
-        return 0;
-    if (game.current < static_cast<int>(kLevelCount) - 1) {
-        if (game.wellDone)
-            game.wellDone->Hide();
-        ++game.current;
-        TirlanDlg* puzzle = game.puzzles[static_cast<std::size_t>(game.current)];
+    if (current < static_cast<int>(kLevelCount) - 1) {
+        if (wellDone)
+            wellDone->Hide();
+        ++current;
+        TirlanDlg* puzzle = CurrentPuzzle();
         // The previous arrow stays, disabled, on its hidden puzzle.
-        game.nextArrow = CreateNextArrow(puzzle);
-        for (std::size_t i = 0; i < kLevelCount; ++i) {
-            if (game.puzzles[i] == puzzle)
-                game.puzzles[i]->Show();
+        nextArrow = CreateNextArrow(puzzle);
+        for (TirlanDlg* each : puzzles) {
+            if (each == puzzle)
+                each->Show();
             else
-                game.puzzles[i]->Hide();
+                each->Hide();
         }
-        PlayProgramSound(promptSounds[game.current]);
+        PlayProgramSound(promptSounds[current]);
         return 0;
     }
     IMControl* clicked = event.sender;
-    if (App* app = App::Current())
-        app->RecordGameStatistics();
-    if (game.wellDone) {
-        game.wellDone->SetTexture(L"138");
-        game.wellDone->MoveTo(taskDoneAt.x, taskDoneAt.y);
+    FireSignal(sigLastArrow, IMEvent(this, 0));
+    if (wellDone) {
+        wellDone->SetTexture(L"138");
+        wellDone->MoveTo(taskDoneAt.x, taskDoneAt.y);
     }
-    if (game.background)
-        game.parent->SetLayer(game.background, raisedBackgroundLayer);
+    if (background)
+        SetLayer(background, raisedBackgroundLayer);
     if (clicked)
         clicked->Disable();
     return 0;

@@ -3,7 +3,6 @@
 #include "framework/Button.h"
 #include "framework/Messages.h"
 #include "framework/StaticPicture.h"
-#include "game/Game.h"
 #include "game/Levels.h"
 #include "game/Random.h"
 
@@ -34,13 +33,7 @@ TirlanDlg::TirlanDlg(IMDialog* parent, const RECT& rect, bool tinted)
     ConnectTracked(sigMouseMove, this, [this](const IMMouseEvent& e) { return OnDragMove(e); });
 }
 
-TirlanDlg::~TirlanDlg()
-{
-    pieces.clear();
-    GameState& game = CurrentGame();
-    if (std::find(game.puzzles.begin(), game.puzzles.end(), this) != game.puzzles.end())
-        ForgetGame();
-}
+TirlanDlg::~TirlanDlg() = default;
 
 void TirlanDlg::ChooseTint()
 {
@@ -167,13 +160,7 @@ void TirlanDlg::Complete()
         }
         hintPicture->Show();
     }
-    GameState& game = CurrentGame();
-    if (game.puzzles[static_cast<std::size_t>(game.current)] != this)
-        return;
-    if (game.nextArrow)
-        game.nextArrow->Enable();
-    if (game.wellDone)
-        game.wellDone->Show();
+    FireSignal(sigCompleted, IMEvent(this, 0));
 }
 
 #if defined(__GNUC__) && !defined(__clang__)

@@ -35,6 +35,9 @@ public:
     // Pick-up, drop and extra clicks of a piece whose place is (targetX, targetY).
     long OnPieceButton(const IMMouseEvent& event, int targetX, int targetY);
 
+    // Fired once all pieces are placed, after the pieces went and the hint came.
+    IMEventSignal sigCompleted;
+
     // The tint index every new puzzle must differ from; starts at a value matching none.
     static int LastTintIndex();
     static void ResetLastTintIndex();
@@ -61,6 +64,6 @@ private:
     void ScatterPiece(IMPicture* picture);
     // Drops the dragged piece at the event's position; locks it when close to its place.
     void DropPiece(const IMMouseEvent& event);
-    // All pieces placed: pieces hidden, hint shown, next arrow enabled, well done shown.
+    // All pieces placed: pieces hidden, hint shown, sigCompleted.
     void Complete();
 };

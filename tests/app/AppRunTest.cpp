@@ -51,7 +51,7 @@ TEST_F(AppRun, EscDuringTheFirstInstructionStartsTheGameAtOnce)
     Key(VK_ESCAPE);
     EXPECT_FALSE(app->instructionShowing);
     ASSERT_NE(app->exerciseDialog, nullptr);
-    EXPECT_EQ(CurrentGame().parent, app->exerciseDialog);
+    EXPECT_EQ(Game(), app->exerciseDialog);
     EXPECT_EQ(app->nextExerciseName, L"");
     // A second Esc starts nothing more.
     IMDialog* exercise = app->exerciseDialog;
@@ -107,7 +107,8 @@ TEST_F(AppRun, F1CountsOnlyWhenItOpensTheInstructionAfterTheExerciseBegan)
     Key(VK_F1);
     EXPECT_EQ(app->instructionRepeats, 4);
     // Closing a repeated instruction starts nothing.
-    EXPECT_EQ(CurrentGame().parent, app->exerciseDialog);
+    EXPECT_NE(Game(), nullptr);
+    EXPECT_EQ(Game(), app->exerciseDialog);
 }
 
 TEST_F(AppRun, RetryBeforeAnyExerciseOnlyClosesTheExitDialog)

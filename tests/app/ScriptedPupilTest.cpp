@@ -3,7 +3,7 @@
 
 #include "../game/GameFixture.h"
 
-#include "app/ProgramSound.h"
+#include "sound/ProgramSound.h"
 #include "platform/AudioNull.h"
 #include "platform/Resources.h"
 #include "platform/Text.h"

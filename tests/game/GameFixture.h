@@ -92,18 +92,21 @@ protected:
         Key(VK_ESCAPE);
         Pass();
         ASSERT_NE(app->exerciseDialog, nullptr);
-        ASSERT_EQ(CurrentGame().parent, app->exerciseDialog);
+        ASSERT_NE(Game(), nullptr);
+        ASSERT_EQ(Game(), app->exerciseDialog);
     }
 
     // ---- the game as the tree shows it ----
 
-    TirlanDlg* Puzzle() const { return CurrentGame().puzzles[static_cast<std::size_t>(CurrentGame().current)]; }
+    // The running game: the exercise dialog when it is the game, otherwise null.
+    GameDialog* Game() const { return app != nullptr ? dynamic_cast<GameDialog*>(app->exerciseDialog) : nullptr; }
+    TirlanDlg* Puzzle() const { return Game()->CurrentPuzzle(); }
     static const PieceEntry& TargetOf(int puzzle, std::size_t piece) { return kLevels[static_cast<std::size_t>(puzzle)].pieces[piece]; }
 
     // Whether a press at (x, y) would reach `control` inside the current puzzle.
     bool Reaches(int x, int y, IMControl* control) const
     {
-        IMDialog* exercise = CurrentGame().parent;
+        IMDialog* exercise = Game();
         TirlanDlg* puzzle = Puzzle();
         return window->FindChildAt(x, y) == exercise && exercise->FindChildAt(x, y) == puzzle
             && puzzle->FindChildAt(x, y) == control;
@@ -126,7 +129,7 @@ protected:
         const auto grab = GrabPoint(piece);
         if (!grab)
             return false;
-        const PieceEntry& target = TargetOf(CurrentGame().current, index);
+        const PieceEntry& target = TargetOf(Game()->current, index);
         const POINT at = piece->GetPosition();
         const int dropX = grab->x + kFrameOrigin.x + target.targetX - at.x + offX;
         const int dropY = grab->y + kFrameOrigin.y + target.targetY - at.y + offY;

@@ -52,9 +52,9 @@ TEST_F(GameRun, ExactDropsThroughAllThreePuzzlesCountTwentyEightDragsAndReachThe
         return at;
     };
     for (int puzzle = 0; puzzle < 3; ++puzzle) {
-        ASSERT_EQ(CurrentGame().current, puzzle);
+        ASSERT_EQ(Game()->current, puzzle);
         ASSERT_FALSE(Puzzle()->IsHidden());
-        EXPECT_FALSE(CurrentGame().nextArrow->IsEnabled());
+        EXPECT_FALSE(Game()->nextArrow->IsEnabled());
         // Every piece starts whole inside the scatter area.
         for (const auto& slot : Puzzle()->pieces) {
             const RECT r = slot.picture->GetRect();
@@ -67,13 +67,13 @@ TEST_F(GameRun, ExactDropsThroughAllThreePuzzlesCountTwentyEightDragsAndReachThe
         const auto scattered = window->Display()->ReadPixels();
         EXPECT_TRUE(WritePng((BinaryFolder() / (std::string("puzzle-") + names[puzzle] + "-scattered.png")).string(), 800, 600, scattered));
 
-        const int before = app->dragCount;
+        const int before = Game()->dragCount;
         const int pieces = static_cast<int>(Puzzle()->pieces.size());
         EXPECT_EQ(SolvePuzzle(), pieces);
-        EXPECT_EQ(app->dragCount - before, pieces);
+        EXPECT_EQ(Game()->dragCount - before, pieces);
         EXPECT_EQ(Puzzle()->remainingPieces, 0);
-        EXPECT_TRUE(CurrentGame().nextArrow->IsEnabled());
-        EXPECT_FALSE(CurrentGame().wellDone->IsHidden());
+        EXPECT_TRUE(Game()->nextArrow->IsEnabled());
+        EXPECT_FALSE(Game()->wellDone->IsHidden());
         EXPECT_FALSE(Puzzle()->hintPicture->IsHidden());
         for (const auto& slot : Puzzle()->pieces)
             EXPECT_TRUE(slot.picture->IsHidden());
@@ -95,11 +95,11 @@ TEST_F(GameRun, ExactDropsThroughAllThreePuzzlesCountTwentyEightDragsAndReachThe
     EXPECT_EQ(app->dragCount, 28);
     EXPECT_EQ(app->extraClickCount, 0);
     // After the third: task completed over the right panel, background above the puzzles.
-    IMDialog* exercise = CurrentGame().parent;
+    IMDialog* exercise = Game();
     ASSERT_NE(exercise, nullptr);
-    EXPECT_EQ(CurrentGame().wellDone->GetRect(), (RECT { 498, 243, 498 + 161, 243 + 68 }));
-    EXPECT_EQ(exercise->GetLayer(CurrentGame().background), 3);
-    EXPECT_FALSE(CurrentGame().nextArrow->IsEnabled());
+    EXPECT_EQ(Game()->wellDone->GetRect(), (RECT { 498, 243, 498 + 161, 243 + 68 }));
+    EXPECT_EQ(exercise->GetLayer(Game()->background), 3);
+    EXPECT_FALSE(Game()->nextArrow->IsEnabled());
     EXPECT_EQ(app->resultsScreenShows, 0);
     // The praise closes the exercise; the results screen follows.
     RunFor(2300);
@@ -125,7 +125,7 @@ TEST_P(GameSnap, DropsLessThanTwentyPixelsOffInBothDirectionsSnapAndEveryDropCou
     IMPicture* piece = Puzzle()->pieces[index].picture;
     const PieceEntry& target = TargetOf(0, index);
     ASSERT_TRUE(DragPiece(index, c.dx, c.dy));
-    EXPECT_EQ(app->dragCount, 1);
+    EXPECT_EQ(Game()->dragCount, 1);
     EXPECT_EQ(Puzzle()->pieces[index].active, !c.snaps);
     EXPECT_EQ(Puzzle()->draggedPiece, nullptr);
     const POINT place { kFrameOrigin.x + target.targetX, kFrameOrigin.y + target.targetY };
@@ -167,7 +167,7 @@ TEST_F(GameRun, RightAndMiddleClicksCountOnPiecesPlacedOrNotButNotElsewhere)
     };
     click(right, onPlaced->x, onPlaced->y);
     click(middle, onPlaced->x, onPlaced->y);
-    EXPECT_EQ(app->extraClickCount, 2);
+    EXPECT_EQ(Game()->extraClickCount, 2);
 
     // The background between the panels, the empty frame's far corner, the header.
     const POINT nowhere[] = { { 380, 300 }, { 740, 440 }, { 400, 30 } };
@@ -175,7 +175,7 @@ TEST_F(GameRun, RightAndMiddleClicksCountOnPiecesPlacedOrNotButNotElsewhere)
         click(right, p.x, p.y);
         click(middle, p.x, p.y);
     }
-    EXPECT_EQ(app->extraClickCount, 2);
+    EXPECT_EQ(Game()->extraClickCount, 2);
 
     // An active piece counts too; double clicks count nothing and pick nothing up.
     std::size_t other = 0;
@@ -183,12 +183,12 @@ TEST_F(GameRun, RightAndMiddleClicksCountOnPiecesPlacedOrNotButNotElsewhere)
         ++other;
     const auto onOther = GrabPoint(Puzzle()->pieces[other].picture);
     click(right, onOther->x, onOther->y);
-    EXPECT_EQ(app->extraClickCount, 3);
+    EXPECT_EQ(Game()->extraClickCount, 3);
     Move(onOther->x, onOther->y);
     for (uint32_t dbl : { WM_LBUTTONDBLCLK, WM_RBUTTONDBLCLK, WM_MBUTTONDBLCLK })
         Button(dbl, onOther->x, onOther->y, 0);
     Pass();
-    EXPECT_EQ(app->extraClickCount, 3);
+    EXPECT_EQ(Game()->extraClickCount, 3);
     EXPECT_EQ(Puzzle()->draggedPiece, nullptr);
 
     // A left click on the placed piece does nothing at all.
@@ -198,7 +198,7 @@ TEST_F(GameRun, RightAndMiddleClicksCountOnPiecesPlacedOrNotButNotElsewhere)
     Pass();
     EXPECT_EQ(placed->GetPosition(), before);
     EXPECT_EQ(Puzzle()->draggedPiece, nullptr);
-    EXPECT_EQ(app->dragCount, 1);
+    EXPECT_EQ(Game()->dragCount, 1);
 }
 
 TEST_F(GameRun, AReleaseOutsideTheWindowLeavesThePieceOnTheCursorUntilAPressAndRelease)
@@ -218,10 +218,10 @@ TEST_F(GameRun, AReleaseOutsideTheWindowLeavesThePieceOnTheCursorUntilAPressAndR
     Pass();
     EXPECT_EQ(Puzzle()->draggedPiece, piece);
     EXPECT_EQ(piece->GetPosition(), (POINT { start.x + 150, start.y + 20 }));
-    EXPECT_EQ(app->dragCount, 0);
+    EXPECT_EQ(Game()->dragCount, 0);
     LeftClick(grab.x + 150, grab.y + 20);
     EXPECT_EQ(Puzzle()->draggedPiece, nullptr);
-    EXPECT_EQ(app->dragCount, 1);
+    EXPECT_EQ(Game()->dragCount, 1);
     Move(grab.x, grab.y);
     Pass();
     EXPECT_EQ(piece->GetPosition(), (POINT { start.x + 150, start.y + 20 }));
@@ -257,9 +257,9 @@ TEST_F(GameRun, TheDisabledNextArrowDoesNothing)
 {
     StartGame();
     ClickNextArrow();
-    EXPECT_EQ(CurrentGame().current, 0);
+    EXPECT_EQ(Game()->current, 0);
     EXPECT_FALSE(Puzzle()->IsHidden());
-    EXPECT_TRUE(CurrentGame().puzzles[1]->IsHidden());
+    EXPECT_TRUE(Game()->puzzles[1]->IsHidden());
 }
 
 TEST_F(GameRun, AClickOnATransparentCornerReachesThePieceBelow)
@@ -269,7 +269,7 @@ TEST_F(GameRun, AClickOnATransparentCornerReachesThePieceBelow)
     ClickNextArrow();
     ASSERT_EQ(SolvePuzzle(), 9);
     ClickNextArrow();
-    ASSERT_EQ(CurrentGame().current, 2);
+    ASSERT_EQ(Game()->current, 2);
     TirlanDlg* puzzle = Puzzle();
     // Lay every piece over the one added first, then look for a point inside a later piece's
     // box where that piece is transparent and the first one shows.

@@ -2,7 +2,7 @@
 
 #include "GameFixture.h"
 
-#include "app/ProgramSound.h"
+#include "sound/ProgramSound.h"
 #include "platform/AudioNull.h"
 #include "platform/Resources.h"
 #include "sound/SoundStream.h"

@@ -57,9 +57,8 @@ TEST_F(GameTint, PuzzlesTwoAndThreeNeverShareATintAndEveryTintOccurs)
     for (int run = 0; run < 60; ++run) {
         // A new game at another millisecond.
         clock.AdvanceMilliseconds(static_cast<uint64_t>(run * 7 + 1));
-        auto* exercise = new IMDialog(window, nullptr, 0);
-        BuildGame(exercise);
-        const GameState& game = CurrentGame();
+        auto* exercise = new GameDialog(window);
+        const GameDialog& game = *exercise;
         EXPECT_NE(game.puzzles[1]->tintColour, game.puzzles[2]->tintColour);
         EXPECT_NE(game.puzzles[0]->tintColour, game.puzzles[1]->tintColour);
         seen.insert(game.puzzles[1]->tintColour);

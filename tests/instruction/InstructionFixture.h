@@ -5,7 +5,7 @@
 
 #include "../game/GameFixture.h"
 
-#include "app/ProgramSound.h"
+#include "sound/ProgramSound.h"
 #include "framework/Effects.h"
 #include "graphics/PngWriter.h"
 #include "graphics/ResourceManager.h"

@@ -190,7 +190,7 @@ TEST_F(InstructionThreads, F1DuringTheGameShowsTheDemonstrationOverItAndAnyKeyLe
     for (const auto& piece : puzzle->pieces)
         before.push_back(piece.picture->GetPosition());
     const int remaining = puzzle->remainingPieces;
-    const int drags = app->dragCount;
+    const int drags = Game()->dragCount;
     const int countBefore = CursorDisplayCount();
 
     Key(VK_F1);
@@ -215,7 +215,7 @@ TEST_F(InstructionThreads, F1DuringTheGameShowsTheDemonstrationOverItAndAnyKeyLe
     for (std::size_t i = 0; i < puzzle->pieces.size(); ++i)
         EXPECT_EQ(puzzle->pieces[i].picture->GetPosition(), before[i]) << "piece " << i;
     EXPECT_EQ(puzzle->remainingPieces, remaining);
-    EXPECT_EQ(app->dragCount, drags);
+    EXPECT_EQ(Game()->dragCount, drags);
     EXPECT_EQ(app->instructionRepeats, 1);
     EXPECT_EQ(CursorDisplayCount(), countBefore);
 

@@ -1,4 +1,4 @@
-#include "app/ProgramSound.h"
+#include "sound/ProgramSound.h"
 
 #include "sound/SoundSystem.h"
 
