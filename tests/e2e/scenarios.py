@@ -202,6 +202,83 @@ def scenario_letterbox_1920(args):
         exit_with_alt_f4(s)
 
 
+def scenario_windowed_800(args):
+    """--windowed on a 1280 x 1024 screen: an 800 x 600 window, the rest of the screen left
+    alone; a piece dragged in the window snaps; Alt+F4 exits with 0."""
+    table = e2e.read_levels(args.source)
+    pieces = e2e.load_pieces(args.source, table, 0)
+    with e2e.Session("windowed-800", args.prefix, args.artifacts, (1280, 1024)) as s:
+        s.start_x()
+        empty = e2e.image_array(s.screenshot("empty-screen"))
+        s.start_game(arguments=["--windowed"])
+        x, y, width, height = s.game_window()
+        log("window at (%d, %d), %d x %d" % (x, y, width, height))
+        check((width, height) == (800, 600), "the window is %d x %d, not 800 x 600" % (width, height))
+        s.window_box = (x, y, x + width, y + height)
+        enter_game(s)
+        image, best = wait_for_game(s, pieces, table)
+        # Around the window the screen stays as the X server left it: the game draws nothing
+        # there (a full-screen game would cover it).
+        screen = e2e.image_array(image)
+        outside = np.ones(screen.shape[:2], dtype=bool)
+        outside[y:y + height, x:x + width] = False
+        covered = (screen[outside] != empty[outside]).any(axis=1).mean()
+        check(covered < 0.01, "%.1f %% of the screen outside the window changed" % (100 * covered))
+
+        _, piece, px, py, _ = best
+        tx, ty = piece.target
+        canvas = drop_and_look(s, piece, (px, py), (tx + 7, ty - 5), "windowed-drop")
+        score = piece.score_at(canvas, tx, ty, tol=e2e.tolerance(s))
+        check(score >= FOUND, "a drop 7 px off in the window did not snap (score %.2f)" % score)
+        log("windowed drag of piece %d snapped" % piece.texture)
+        exit_with_alt_f4(s)
+
+
+def scenario_command_line(args):
+    """--help, --version and a wrong option answer at once, without a window; without a display
+    the game says so and exits 1."""
+    program = e2e.installed_program(args.prefix)
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8",
+           "HOME": args.artifacts, "SDL_AUDIODRIVER": "dummy"}
+
+    def call(*arguments):
+        # No display at all: an attempt to open a window would fail with status 1.
+        result = subprocess.run([program, *arguments], env=env, capture_output=True, text=True,
+                                timeout=20, stdin=subprocess.DEVNULL)
+        log("tirlan", *arguments, "->", result.returncode)
+        return result
+
+    version = re.search(r"project\(tirlan VERSION ([0-9.]+)",
+                        open(os.path.join(args.source, "CMakeLists.txt")).read()).group(1)
+    result = call("--help")
+    check(result.returncode == 0 and result.stderr == "",
+          "--help: status %d, stderr %r" % (result.returncode, result.stderr))
+    check(result.stdout.startswith("Usage: tirlan [--windowed]\n"), "--help: " + result.stdout)
+    for word in ("--windowed", "--version", "800 x 600", "tirlan(6)"):
+        check(word in result.stdout, "--help does not mention " + word)
+
+    result = call("--version")
+    check(result.returncode == 0 and result.stderr == "",
+          "--version: status %d, stderr %r" % (result.returncode, result.stderr))
+    check(result.stdout.splitlines()[0] == "tirlan " + version, "--version: " + result.stdout)
+    check("GPL version 3 or later" in result.stdout, "--version names no licence")
+
+    result = call("--bogus")
+    lines = result.stderr.splitlines()
+    check(result.returncode == 2, "--bogus: status %d" % result.returncode)
+    check(result.stdout == "", "--bogus wrote to stdout: %r" % result.stdout)
+    check(lines and lines[0] == "tirlan: unrecognized option '--bogus'", "--bogus: %r" % result.stderr)
+    check(len(lines) > 1 and lines[1].startswith("Usage: tirlan"), "--bogus prints no usage")
+
+    for arguments in ((), ("--windowed",)):
+        started = time.monotonic()
+        result = call(*arguments)
+        check(result.returncode == 1, "without a display: status %d" % result.returncode)
+        check("no display" in result.stderr, "without a display, stderr says: %r" % result.stderr)
+        check(time.monotonic() - started < 10, "without a display it took %.1f s"
+              % (time.monotonic() - started))
+
+
 # ---- a pupil's run with a name: screens, record ----------------------------------------------
 
 PUPIL = "Петя Иванов"
@@ -596,6 +673,7 @@ def scenario_package(args):
 
 
 SCENARIOS = {
+    "command-line": scenario_command_line,
     "drag-800": scenario_drag_800,
     "letterbox-1920": scenario_letterbox_1920,
     "package": scenario_package,
@@ -604,6 +682,7 @@ SCENARIOS = {
     "pupil-alt-f4": scenario_pupil_alt_f4,
     "pupil-complete": scenario_pupil_complete,
     "unwritable-data": scenario_unwritable_data,
+    "windowed-800": scenario_windowed_800,
 }
 
 if __name__ == "__main__":
