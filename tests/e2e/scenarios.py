@@ -571,9 +571,12 @@ def scenario_pupil_complete(args):
 
 # Files the package must install, relative to its root.
 PACKAGE_FILES = [
-    "usr/bin/tirlan",
+    "usr/games/tirlan",
     "usr/share/applications/tirlan.desktop",
     "usr/share/metainfo/io.github.tirlan.Tirlan.metainfo.xml",
+    "usr/share/man/man6/tirlan.6.gz",
+    "usr/share/doc/tirlan/copyright",
+    "usr/share/doc/tirlan/changelog.gz",
     "usr/share/icons/hicolor/48x48/apps/tirlan.png",
     "usr/share/icons/hicolor/64x64/apps/tirlan.png",
     "usr/share/icons/hicolor/128x128/apps/tirlan.png",
@@ -610,9 +613,9 @@ def owning_package(path):
 
 
 def scenario_package(args):
-    """cpack builds the .deb; its files sit in the standard places and validate; its Depends
-    covers every library the program links and the fonts; the packaged program starts and
-    Alt+F4 ends it with status 0."""
+    """cpack builds the .deb; lintian finds no error or warning in it; its files sit in the
+    standard places and validate; its Depends covers every library the program links and the
+    fonts; the packaged program starts and Alt+F4 ends it with status 0."""
     check(args.build, "--build is needed")
     work = os.path.join(args.artifacts, "package")
     shutil.rmtree(work, ignore_errors=True)
@@ -632,7 +635,26 @@ def scenario_package(args):
     check(status == 0, "dpkg-deb -x failed: " + out)
     missing = [f for f in PACKAGE_FILES if not os.path.isfile(os.path.join(root, f))]
     check(not missing, "the package lacks " + ", ".join(missing))
-    check(os.access(os.path.join(root, "usr/bin/tirlan"), os.X_OK), "usr/bin/tirlan is not executable")
+    program = os.path.join(root, "usr/games/tirlan")
+    check(os.access(program, os.X_OK), "usr/games/tirlan is not executable")
+
+    # Debian's own checker: not one error or warning (informational notes are allowed).
+    status, out = run(["lintian", "--fail-on", "error,warning", deb])
+    problems = [line for line in out.splitlines() if re.match(r"^[EW]: ", line)]
+    check(status == 0 and not problems, "lintian (status %d):\n%s" % (status, out))
+    log("lintian: no error or warning")
+
+    # The desktop entry starts the program where the package puts it; the manual page tells
+    # of every option and environment variable.
+    entry = open(os.path.join(root, PACKAGE_FILES[1]), encoding="utf-8").read()
+    check(re.search(r"^Exec=/usr/games/tirlan$", entry, re.M) is not None,
+          "the desktop entry does not start /usr/games/tirlan:\n" + entry)
+    status, page = run(["man", "--warnings", "-E", "UTF-8", "-l", os.path.join(root, PACKAGE_FILES[3])],
+                       env=dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8"))
+    check(status == 0, "man failed: " + page)
+    for word in ("--windowed", "--help", "--version", "F1", "F12", "TIRLAN_RENDERER",
+                 "TIRLAN_AUDIO", "XDG_DATA_HOME", "TIRLAN_RESULTS_DIR", "TUVO"):
+        check(word in page, "the manual page does not mention " + word)
 
     status, out = run(["desktop-file-validate", os.path.join(root, PACKAGE_FILES[1])])
     check(status == 0 and "error:" not in out and "warning:" not in out,
@@ -641,7 +663,7 @@ def scenario_package(args):
     check(status == 0, "appstreamcli validate: " + out)
     log("desktop entry and metainfo validate")
 
-    status, out = run(["readelf", "-d", os.path.join(root, "usr/bin/tirlan")])
+    status, out = run(["readelf", "-d", program])
     check(status == 0, "readelf failed: " + out)
     check("RPATH" not in out and "RUNPATH" not in out, "the packaged program has a run path:\n" + out)
     needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", out)
@@ -650,7 +672,7 @@ def scenario_package(args):
     check(status == 0, "dpkg-deb -f failed: " + field)
     depends = depends_names(field)
     uncovered = []
-    status, out = run(["ldd", os.path.join(root, "usr/bin/tirlan")])
+    status, out = run(["ldd", program])
     check(status == 0, "ldd failed: " + out)
     resolved = dict(re.findall(r"^\s*(\S+) => (/\S+)", out, re.M))
     for soname in needed:
@@ -666,7 +688,7 @@ def scenario_package(args):
 
     with e2e.Session("package-run", args.prefix, args.artifacts, (800, 600)) as s:
         s.start_x()
-        s.start_game(os.path.join(root, "usr", "bin", "tirlan"))
+        s.start_game(program)
         s.wait_for("first-frame", lambda image: int(e2e.image_array(image).max()) > 40, timeout=20)
         log("the packaged program shows a frame")
         exit_with_alt_f4(s)
