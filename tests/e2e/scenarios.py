@@ -513,6 +513,29 @@ NEXT_ARROW_CLICK = (NEXT_ARROW_AT[0] + 48, NEXT_ARROW_AT[1] + 29)
 RESULTS_CLOSE_BUTTON = (660 + 55, 490 + 23)
 
 
+# The praise clip's rectangle on the canvas (inside the cloud drawn at (137, 100)).
+PRAISE_CLIP = (230, 176, 550, 376)
+
+
+def check_praise(session, canvas):
+    """The praise shows its clip in the cloud, and the clip's rectangle does not show: along it,
+    just inside and just outside, the cloud's one colour."""
+    left, top, right, bottom = PRAISE_CLIP
+    cloud = canvas[110, 400]
+    check(tuple(int(c) for c in cloud) == (242, 247, 255), "no praise cloud at (400, 110): %s" % cloud)
+    inside = canvas[top + 2:bottom - 2, left + 2:right - 2]
+    drawn = int((np.abs(inside - cloud).max(axis=2) > 60).sum())
+    check(drawn > 2000, "the praise clip shows almost nothing (%d pixels)" % drawn)
+    ring = np.concatenate([
+        canvas[top - 2:top + 2, left - 2:right + 2].reshape(-1, 3),
+        canvas[bottom - 2:bottom + 2, left - 2:right + 2].reshape(-1, 3),
+        canvas[top - 2:bottom + 2, left - 2:left + 2].reshape(-1, 3),
+        canvas[top - 2:bottom + 2, right - 2:right + 2].reshape(-1, 3)])
+    off = int((ring != cloud).any(axis=1).sum())
+    check(off == 0, "%d pixels along the praise clip's rectangle differ from the cloud" % off)
+    log("praise: the clip shows %d drawn pixels and no rectangle" % drawn)
+
+
 def scenario_pupil_complete(args):
     """A named pupil solves all three puzzles (with one extra right click on a piece and one
     call of the instruction), the praise leads to the results screen, and its Close ends the
@@ -546,6 +569,7 @@ def scenario_pupil_complete(args):
             s.click(*NEXT_ARROW_CLICK)
             time.sleep(1.0)
             log("puzzle %d done" % number)
+        check_praise(s, s.canvas(s.screenshot("praise")))
         s.move(400, 590)
         wait_for_screen(s, "results-screen", timeout=30)
         finished = time.time()
