@@ -179,7 +179,12 @@ std::unique_ptr<IMDisplay> IMDisplay::OpenWindow(const std::wstring& title, bool
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)
         && std::getenv("SDL_VIDEODRIVER") == nullptr) {
-        DebugOutput("display: no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+        const char* x = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        const std::string why = x ? std::string("DISPLAY=") + x + " cannot be reached"
+            : wayland ? std::string("WAYLAND_DISPLAY=") + wayland + " cannot be reached"
+                      : std::string("neither DISPLAY nor WAYLAND_DISPLAY is set");
+        DebugOutput("display: no display to show the window on (" + why + ")");
         return nullptr;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");

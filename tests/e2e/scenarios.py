@@ -270,11 +270,15 @@ def scenario_command_line(args):
     check(lines and lines[0] == "tirlan: unrecognized option '--bogus'", "--bogus: %r" % result.stderr)
     check(len(lines) > 1 and lines[1].startswith("Usage: tirlan"), "--bogus prints no usage")
 
-    for arguments in ((), ("--windowed",)):
+    # No display named, and one named that nobody serves.
+    for display, arguments in ((None, ()), (None, ("--windowed",)), (":987", ())):
+        if display:
+            env["DISPLAY"] = display
         started = time.monotonic()
         result = call(*arguments)
         check(result.returncode == 1, "without a display: status %d" % result.returncode)
         check("no display" in result.stderr, "without a display, stderr says: %r" % result.stderr)
+        check(display is None or display in result.stderr, "stderr does not name " + str(display))
         check(time.monotonic() - started < 10, "without a display it took %.1f s"
               % (time.monotonic() - started))
 
