@@ -387,9 +387,12 @@ public:
 
     // ---- keys ----
 
-    // F1 opens the instruction again when none is open; the next key press closes it.
+    // F1 opens the instruction again when none is open; the next key press closes it. A held
+    // key's auto-repeat does neither: F1 held down opens and counts once.
     int OnHelpKey(const IMKeyboardEvent& event)
     {
+        if (event.WasDown())
+            return 0;
         if (instructionCloser.connected() && instructionCloserBlock.blocking())
             instructionCloserBlock.unblock();
         if (instructionShowing || !event.Is(WM_KEYDOWN) || event.wParam != VK_F1 || mainWindow == nullptr)
@@ -397,7 +400,9 @@ public:
         ++instructionRepeats;
         IMDialog* dialog = new IMDialog(mainWindow, nullptr, 0);
         instructionCloser.disconnect();
-        instructionCloser = ConnectTracked(mainWindow->sigKeyDown, dialog, [this, dialog](const IMKeyboardEvent&) {
+        instructionCloser = ConnectTracked(mainWindow->sigKeyDown, dialog, [this, dialog](const IMKeyboardEvent& e) {
+            if (e.WasDown())
+                return 0L;
             CloseInstruction(dialog);
             return 0L;
         });

@@ -1,5 +1,9 @@
-// Entry point of the game: the application object opens the full-screen main window, shows
-// the start screen and runs the loop until the window is closed.
+// Entry point of the game: reads the command line; to play, the application object opens the
+// main window (full screen, or an 800 x 600 window with --windowed), shows the start screen and
+// runs the loop until the window is closed.
+#include "app/CommandLine.h"
 #include "app/RunGame.h"
 
-int main() { return RunGame(false); }
+#include <iostream>
+
+int main(int argc, char** argv) { return RunCommandLine(argc, argv, std::cout, std::cerr, RunGame); }

@@ -58,4 +58,8 @@ public:
         : IMWindowsEvent(sender, message, wParam, lParam)
     {
     }
+
+    // True when the key was already down before this message (bit 30 of the key data): for a
+    // key-down, the keyboard's auto-repeat while the key is held.
+    bool WasDown() const { return (static_cast<uint32_t>(lParam) & (1u << 30)) != 0; }
 };

@@ -183,6 +183,19 @@ std::unique_ptr<IMDisplay> IMDisplay::OpenWindow(const std::wstring& title, bool
         return nullptr;
     }
     display->initFlags = SDL_INIT_VIDEO;
+    // Without a display SDL falls back to a driver that shows nothing; unless asked for by
+    // name, that is no window at all.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)
+        && std::getenv("SDL_VIDEODRIVER") == nullptr) {
+        const char* x = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        const std::string why = x ? std::string("DISPLAY=") + x + " cannot be reached"
+            : wayland ? std::string("WAYLAND_DISPLAY=") + wayland + " cannot be reached"
+                      : std::string("neither DISPLAY nor WAYLAND_DISPLAY is set");
+        DebugOutput("display: no display to show the window on (" + why + ")");
+        return nullptr;
+    }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
 
     // TIRLAN_RENDERER=software or =accelerated chooses; otherwise the software renderer serves

@@ -210,8 +210,10 @@ void CSoundStream::RunPass()
 
 void CSoundStream::DecodeThread()
 {
-    buffer->Play(true);
     std::unique_lock guard(lock);
+    // A Stop may have come before this thread ran at all: the buffer then stays silent.
+    if (command != kCommandEnd)
+        buffer->Play(true);
     for (;;) {
         const bool woken = wakeEvent.wait_for(guard, kLookInterval, [&] { return wakeSignalled; });
         uint32_t play = 0;
@@ -232,6 +234,8 @@ void CSoundStream::DecodeThread()
         }
         passTaken.notify_all();
     }
+    // However the playback ended, nothing of it is heard until the next Play.
+    buffer->Stop();
     command = 0;
     endCount = 0;
     state = 0;

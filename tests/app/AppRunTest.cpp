@@ -111,6 +111,63 @@ TEST_F(AppRun, F1CountsOnlyWhenItOpensTheInstructionAfterTheExerciseBegan)
     EXPECT_EQ(Game(), app->exerciseDialog);
 }
 
+TEST_F(AppRun, AHeldKeyCountsOnceAndItsAutoRepeatNeitherOpensNorClosesTheInstruction)
+{
+    // Key data as the keyboard sends it: a first key-down, then auto-repeats with bit 30 (the
+    // key was already down), then the release.
+    constexpr int32_t kFirst = 1;
+    constexpr int32_t kRepeat = 1 | (1 << 30);
+    constexpr auto kRelease = static_cast<int32_t>(0xC0000001u);
+    auto hold = [&](uint32_t vk, int repeats, bool release = true) {
+        window->InjectMessage(WM_KEYDOWN, vk, kFirst);
+        Pass(500);
+        for (int i = 0; i < repeats; ++i) {
+            window->InjectMessage(WM_KEYDOWN, vk, kRepeat);
+            Pass(33);
+        }
+        if (release)
+            window->InjectMessage(WM_KEYUP, vk, kRelease);
+        Pass();
+    };
+    StartGame();
+    ASSERT_EQ(app->instructionRepeats, 0);
+
+    // F1 held for about a second: one instruction, one call counted, open all the while.
+    hold(VK_F1, 30);
+    EXPECT_TRUE(app->instructionShowing);
+    EXPECT_EQ(app->instructionRepeats, 1);
+    // A fresh press of another key still closes it.
+    Key(VK_SPACE);
+    EXPECT_FALSE(app->instructionShowing);
+    EXPECT_EQ(app->instructionRepeats, 1);
+
+    // F1 held again while the instruction is open: its press closes it, its repeats do not
+    // open it again and are not counted.
+    Key(VK_F1);
+    ASSERT_TRUE(app->instructionShowing);
+    EXPECT_EQ(app->instructionRepeats, 2);
+    hold(VK_F1, 30);
+    EXPECT_FALSE(app->instructionShowing);
+    EXPECT_EQ(app->instructionRepeats, 2);
+
+    // A key held down from before the instruction opened: its repeats do not close it.
+    window->InjectMessage(WM_KEYDOWN, 'A', kFirst);
+    Pass();
+    Key(VK_F1);
+    ASSERT_TRUE(app->instructionShowing);
+    for (int i = 0; i < 20; ++i) {
+        window->InjectMessage(WM_KEYDOWN, 'A', kRepeat);
+        Pass(33);
+    }
+    EXPECT_TRUE(app->instructionShowing);
+    window->InjectMessage(WM_KEYUP, 'A', kRelease);
+    Pass();
+    EXPECT_TRUE(app->instructionShowing);
+    Key('A');
+    EXPECT_FALSE(app->instructionShowing);
+    EXPECT_EQ(app->instructionRepeats, 3);
+}
+
 TEST_F(AppRun, RetryBeforeAnyExerciseOnlyClosesTheExitDialog)
 {
     Key(VK_F12);

@@ -359,13 +359,16 @@ TEST(MediaContent, ClipsBlendIntoTheCloudAndKeepMoving) {
         const int w = clip.frameWidth, h = clip.frameHeight;
         for (size_t f = 0; f < clip.frames.size(); ++f) {
             const std::vector<Rgb>& px = clip.frames[f];
-            // The outermost rows and columns are the cloud's colour (within coding noise).
+            // The outermost rows and columns show as exactly the cloud's colour through the
+            // program's conversion: no rectangle shows where the clip meets the cloud.
             int worst = 0;
             for (int x = 0; x < w; ++x)
-                worst = std::max({worst, Distance(px[x], kCloud), Distance(px[(h - 1) * w + x], kCloud)});
+                for (int k = 0; k < 2; ++k)
+                    worst = std::max({worst, Distance(px[k * w + x], kCloud), Distance(px[(h - 1 - k) * w + x], kCloud)});
             for (int y = 0; y < h; ++y)
-                worst = std::max({worst, Distance(px[y * w], kCloud), Distance(px[y * w + w - 1], kCloud)});
-            EXPECT_LE(worst, 8) << "frame " << f << " edge does not blend into the cloud";
+                for (int k = 0; k < 2; ++k)
+                    worst = std::max({worst, Distance(px[y * w + k], kCloud), Distance(px[y * w + w - 1 - k], kCloud)});
+            EXPECT_EQ(worst, 0) << "frame " << f << " edge does not melt into the cloud";
             // Something is drawn: a good part of the picture is far from the cloud colour.
             long drawn = std::count_if(px.begin(), px.end(), [](Rgb c) { return Distance(c, kCloud) > 60; });
             EXPECT_GT(drawn, long(w) * h / 20) << "frame " << f << " is nearly empty";

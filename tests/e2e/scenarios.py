@@ -202,6 +202,87 @@ def scenario_letterbox_1920(args):
         exit_with_alt_f4(s)
 
 
+def scenario_windowed_800(args):
+    """--windowed on a 1280 x 1024 screen: an 800 x 600 window, the rest of the screen left
+    alone; a piece dragged in the window snaps; Alt+F4 exits with 0."""
+    table = e2e.read_levels(args.source)
+    pieces = e2e.load_pieces(args.source, table, 0)
+    with e2e.Session("windowed-800", args.prefix, args.artifacts, (1280, 1024)) as s:
+        s.start_x()
+        empty = e2e.image_array(s.screenshot("empty-screen"))
+        s.start_game(arguments=["--windowed"])
+        x, y, width, height = s.game_window()
+        log("window at (%d, %d), %d x %d" % (x, y, width, height))
+        check((width, height) == (800, 600), "the window is %d x %d, not 800 x 600" % (width, height))
+        s.window_box = (x, y, x + width, y + height)
+        enter_game(s)
+        image, best = wait_for_game(s, pieces, table)
+        # Around the window the screen stays as the X server left it: the game draws nothing
+        # there (a full-screen game would cover it).
+        screen = e2e.image_array(image)
+        outside = np.ones(screen.shape[:2], dtype=bool)
+        outside[y:y + height, x:x + width] = False
+        covered = (screen[outside] != empty[outside]).any(axis=1).mean()
+        check(covered < 0.01, "%.1f %% of the screen outside the window changed" % (100 * covered))
+
+        _, piece, px, py, _ = best
+        tx, ty = piece.target
+        canvas = drop_and_look(s, piece, (px, py), (tx + 7, ty - 5), "windowed-drop")
+        score = piece.score_at(canvas, tx, ty, tol=e2e.tolerance(s))
+        check(score >= FOUND, "a drop 7 px off in the window did not snap (score %.2f)" % score)
+        log("windowed drag of piece %d snapped" % piece.texture)
+        exit_with_alt_f4(s)
+
+
+def scenario_command_line(args):
+    """--help, --version and a wrong option answer at once, without a window; without a display
+    the game says so and exits 1."""
+    program = e2e.installed_program(args.prefix)
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "LANG": "C.UTF-8",
+           "HOME": args.artifacts, "SDL_AUDIODRIVER": "dummy"}
+
+    def call(*arguments):
+        # No display at all: an attempt to open a window would fail with status 1.
+        result = subprocess.run([program, *arguments], env=env, capture_output=True, text=True,
+                                timeout=20, stdin=subprocess.DEVNULL)
+        log("tirlan", *arguments, "->", result.returncode)
+        return result
+
+    version = re.search(r"project\(tirlan VERSION ([0-9.]+)",
+                        open(os.path.join(args.source, "CMakeLists.txt")).read()).group(1)
+    result = call("--help")
+    check(result.returncode == 0 and result.stderr == "",
+          "--help: status %d, stderr %r" % (result.returncode, result.stderr))
+    check(result.stdout.startswith("Usage: tirlan [--windowed]\n"), "--help: " + result.stdout)
+    for word in ("--windowed", "--version", "800 x 600", "tirlan(6)"):
+        check(word in result.stdout, "--help does not mention " + word)
+
+    result = call("--version")
+    check(result.returncode == 0 and result.stderr == "",
+          "--version: status %d, stderr %r" % (result.returncode, result.stderr))
+    check(result.stdout.splitlines()[0] == "tirlan " + version, "--version: " + result.stdout)
+    check("GPL version 3 or later" in result.stdout, "--version names no licence")
+
+    result = call("--bogus")
+    lines = result.stderr.splitlines()
+    check(result.returncode == 2, "--bogus: status %d" % result.returncode)
+    check(result.stdout == "", "--bogus wrote to stdout: %r" % result.stdout)
+    check(lines and lines[0] == "tirlan: unrecognized option '--bogus'", "--bogus: %r" % result.stderr)
+    check(len(lines) > 1 and lines[1].startswith("Usage: tirlan"), "--bogus prints no usage")
+
+    # No display named, and one named that nobody serves.
+    for display, arguments in ((None, ()), (None, ("--windowed",)), (":987", ())):
+        if display:
+            env["DISPLAY"] = display
+        started = time.monotonic()
+        result = call(*arguments)
+        check(result.returncode == 1, "without a display: status %d" % result.returncode)
+        check("no display" in result.stderr, "without a display, stderr says: %r" % result.stderr)
+        check(display is None or display in result.stderr, "stderr does not name " + str(display))
+        check(time.monotonic() - started < 10, "without a display it took %.1f s"
+              % (time.monotonic() - started))
+
+
 # ---- a pupil's run with a name: screens, record ----------------------------------------------
 
 PUPIL = "Петя Иванов"
@@ -443,6 +524,29 @@ NEXT_ARROW_CLICK = (NEXT_ARROW_AT[0] + 48, NEXT_ARROW_AT[1] + 29)
 RESULTS_CLOSE_BUTTON = (660 + 55, 490 + 23)
 
 
+# The praise clip's rectangle on the canvas (inside the cloud drawn at (137, 100)).
+PRAISE_CLIP = (230, 176, 550, 376)
+
+
+def check_praise(session, canvas):
+    """The praise shows its clip in the cloud, and the clip's rectangle does not show: along it,
+    just inside and just outside, the cloud's one colour."""
+    left, top, right, bottom = PRAISE_CLIP
+    cloud = canvas[110, 400]
+    check(tuple(int(c) for c in cloud) == (242, 247, 255), "no praise cloud at (400, 110): %s" % cloud)
+    inside = canvas[top + 2:bottom - 2, left + 2:right - 2]
+    drawn = int((np.abs(inside - cloud).max(axis=2) > 60).sum())
+    check(drawn > 2000, "the praise clip shows almost nothing (%d pixels)" % drawn)
+    ring = np.concatenate([
+        canvas[top - 2:top + 2, left - 2:right + 2].reshape(-1, 3),
+        canvas[bottom - 2:bottom + 2, left - 2:right + 2].reshape(-1, 3),
+        canvas[top - 2:bottom + 2, left - 2:left + 2].reshape(-1, 3),
+        canvas[top - 2:bottom + 2, right - 2:right + 2].reshape(-1, 3)])
+    off = int((ring != cloud).any(axis=1).sum())
+    check(off == 0, "%d pixels along the praise clip's rectangle differ from the cloud" % off)
+    log("praise: the clip shows %d drawn pixels and no rectangle" % drawn)
+
+
 def scenario_pupil_complete(args):
     """A named pupil solves all three puzzles (with one extra right click on a piece and one
     call of the instruction), the praise leads to the results screen, and its Close ends the
@@ -473,6 +577,7 @@ def scenario_pupil_complete(args):
             s.click(*NEXT_ARROW_CLICK)
             time.sleep(1.0)
             log("puzzle %d done" % number)
+        check_praise(s, s.canvas(s.screenshot("praise")))
         s.move(400, 590)
         wait_for_screen(s, "results-screen", timeout=30)
         finished = time.time()
@@ -498,9 +603,12 @@ def scenario_pupil_complete(args):
 
 # Files the package must install, relative to its root.
 PACKAGE_FILES = [
-    "usr/bin/tirlan",
+    "usr/games/tirlan",
     "usr/share/applications/tirlan.desktop",
     "usr/share/metainfo/io.github.tirlan.Tirlan.metainfo.xml",
+    "usr/share/man/man6/tirlan.6.gz",
+    "usr/share/doc/tirlan/copyright",
+    "usr/share/doc/tirlan/changelog.gz",
     "usr/share/icons/hicolor/48x48/apps/tirlan.png",
     "usr/share/icons/hicolor/64x64/apps/tirlan.png",
     "usr/share/icons/hicolor/128x128/apps/tirlan.png",
@@ -537,9 +645,9 @@ def owning_package(path):
 
 
 def scenario_package(args):
-    """cpack builds the .deb; its files sit in the standard places and validate; its Depends
-    covers every library the program links and the fonts; the packaged program starts and
-    Alt+F4 ends it with status 0."""
+    """cpack builds the .deb; lintian finds no error or warning in it; its files sit in the
+    standard places and validate; its Depends covers every library the program links and the
+    fonts; the packaged program starts and Alt+F4 ends it with status 0."""
     check(args.build, "--build is needed")
     work = os.path.join(args.artifacts, "package")
     shutil.rmtree(work, ignore_errors=True)
@@ -559,7 +667,26 @@ def scenario_package(args):
     check(status == 0, "dpkg-deb -x failed: " + out)
     missing = [f for f in PACKAGE_FILES if not os.path.isfile(os.path.join(root, f))]
     check(not missing, "the package lacks " + ", ".join(missing))
-    check(os.access(os.path.join(root, "usr/bin/tirlan"), os.X_OK), "usr/bin/tirlan is not executable")
+    program = os.path.join(root, "usr/games/tirlan")
+    check(os.access(program, os.X_OK), "usr/games/tirlan is not executable")
+
+    # Debian's own checker: not one error or warning (informational notes are allowed).
+    status, out = run(["lintian", "--fail-on", "error,warning", deb])
+    problems = [line for line in out.splitlines() if re.match(r"^[EW]: ", line)]
+    check(status == 0 and not problems, "lintian (status %d):\n%s" % (status, out))
+    log("lintian: no error or warning")
+
+    # The desktop entry starts the program where the package puts it; the manual page tells
+    # of every option and environment variable.
+    entry = open(os.path.join(root, PACKAGE_FILES[1]), encoding="utf-8").read()
+    check(re.search(r"^Exec=/usr/games/tirlan$", entry, re.M) is not None,
+          "the desktop entry does not start /usr/games/tirlan:\n" + entry)
+    status, page = run(["man", "--warnings", "-E", "UTF-8", "-l", os.path.join(root, PACKAGE_FILES[3])],
+                       env=dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8"))
+    check(status == 0, "man failed: " + page)
+    for word in ("--windowed", "--help", "--version", "F1", "F12", "TIRLAN_RENDERER",
+                 "TIRLAN_AUDIO", "XDG_DATA_HOME", "TIRLAN_RESULTS_DIR", "TUVO"):
+        check(word in page, "the manual page does not mention " + word)
 
     status, out = run(["desktop-file-validate", os.path.join(root, PACKAGE_FILES[1])])
     check(status == 0 and "error:" not in out and "warning:" not in out,
@@ -568,7 +695,7 @@ def scenario_package(args):
     check(status == 0, "appstreamcli validate: " + out)
     log("desktop entry and metainfo validate")
 
-    status, out = run(["readelf", "-d", os.path.join(root, "usr/bin/tirlan")])
+    status, out = run(["readelf", "-d", program])
     check(status == 0, "readelf failed: " + out)
     check("RPATH" not in out and "RUNPATH" not in out, "the packaged program has a run path:\n" + out)
     needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", out)
@@ -577,7 +704,7 @@ def scenario_package(args):
     check(status == 0, "dpkg-deb -f failed: " + field)
     depends = depends_names(field)
     uncovered = []
-    status, out = run(["ldd", os.path.join(root, "usr/bin/tirlan")])
+    status, out = run(["ldd", program])
     check(status == 0, "ldd failed: " + out)
     resolved = dict(re.findall(r"^\s*(\S+) => (/\S+)", out, re.M))
     for soname in needed:
@@ -593,13 +720,14 @@ def scenario_package(args):
 
     with e2e.Session("package-run", args.prefix, args.artifacts, (800, 600)) as s:
         s.start_x()
-        s.start_game(os.path.join(root, "usr", "bin", "tirlan"))
+        s.start_game(program)
         s.wait_for("first-frame", lambda image: int(e2e.image_array(image).max()) > 40, timeout=20)
         log("the packaged program shows a frame")
         exit_with_alt_f4(s)
 
 
 SCENARIOS = {
+    "command-line": scenario_command_line,
     "drag-800": scenario_drag_800,
     "letterbox-1920": scenario_letterbox_1920,
     "package": scenario_package,
@@ -608,6 +736,7 @@ SCENARIOS = {
     "pupil-alt-f4": scenario_pupil_alt_f4,
     "pupil-complete": scenario_pupil_complete,
     "unwritable-data": scenario_unwritable_data,
+    "windowed-800": scenario_windowed_800,
 }
 
 if __name__ == "__main__":

@@ -221,6 +221,9 @@ class Session:
         self.shot_number = 0
         self.drags = 0  # drags the scenario made with the left button
         self.game_log = None
+        # Where the canvas lies on the screen when the game plays in a window (set by the
+        # scenario once it has found the window); None: full screen, scaled to fit.
+        self.window_box = None
 
     # ---- X server ----
 
@@ -272,11 +275,11 @@ class Session:
 
     # ---- the game ----
 
-    def start_game(self, executable=None):
-        executable = executable or os.path.join(self.prefix, "bin", "tirlan")
+    def start_game(self, executable=None, arguments=()):
+        executable = executable or installed_program(self.prefix)
         check(os.access(executable, os.X_OK), "no executable at " + executable)
         self.game_log = open(os.path.join(self.artifacts, "game.stderr"), "a")
-        self.game = subprocess.Popen([executable], env=self.env(), cwd=self.home,
+        self.game = subprocess.Popen([executable, *arguments], env=self.env(), cwd=self.home,
                                      stdin=subprocess.DEVNULL, stdout=self.game_log,
                                      stderr=self.game_log, preexec_fn=_die_with_parent)
         log("started", executable, "pid", self.game.pid)
@@ -351,7 +354,10 @@ class Session:
     # ---- the screen ----
 
     def canvas_rect(self):
-        """Where the 800 x 600 canvas lies on the screen: scaled to fit, aspect kept, centred."""
+        """Where the 800 x 600 canvas lies on the screen: the window's inside when the game
+        plays in a window, else scaled to fit the screen, aspect kept, centred."""
+        if self.window_box is not None:
+            return self.window_box
         w, h = self.screen
         if w * CANVAS_H <= h * CANVAS_W:
             cw, ch = w, (w * CANVAS_H + CANVAS_W // 2) // CANVAS_W
@@ -378,7 +384,27 @@ class Session:
         return image_array(part)
 
     def scaled(self):
-        return self.screen != (CANVAS_W, CANVAS_H)
+        left, top, right, bottom = self.canvas_rect()
+        return (right - left, bottom - top) != (CANVAS_W, CANVAS_H)
+
+    def game_window(self, timeout=20):
+        """(x, y, width, height) of the game's window on the screen, once it is mapped."""
+        deadline = time.monotonic() + timeout
+        while True:
+            check(self.running(), "the game exited (status %s) before its window showed"
+                  % (self.game.poll() if self.game else None))
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.game.pid)],
+                                   env=self.env(), capture_output=True, text=True, timeout=20)
+            ids = found.stdout.split()
+            if ids:
+                out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", ids[0]],
+                                     env=self.env(), capture_output=True, text=True, timeout=20,
+                                     check=True).stdout
+                value = dict(re.findall(r"^(X|Y|WIDTH|HEIGHT)=(-?\d+)$", out, re.M))
+                if len(value) == 4:
+                    return tuple(int(value[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+            check(time.monotonic() < deadline, "no window of the game showed within %d s" % timeout)
+            time.sleep(0.2)
 
     def wait_for(self, label, condition, timeout=20, interval=0.3):
         """Screenshots until condition(image) holds; the last image is returned."""
@@ -439,6 +465,15 @@ class XTestKeys:
         if self.display:
             self.x11.XCloseDisplay(self.display)
             self.display = None
+
+
+def installed_program(prefix):
+    """The game in an installed tree: where a game belongs (games/), else bin/."""
+    for folder in ("games", "bin"):
+        path = os.path.join(prefix, folder, "tirlan")
+        if os.path.exists(path):
+            return path
+    return os.path.join(prefix, "games", "tirlan")
 
 
 def tolerance(session):

@@ -127,13 +127,14 @@ protected:
         return resourceManager->FindTexture(name) != resourceManager->SlotCount();
     }
 
-    // Draws a frame and writes it to `file` in the working folder; answers the canvas.
+    // Draws a frame and writes it to `file` in the working folder (none when empty); answers the
+    // canvas.
     std::vector<uint32_t> Shot(const std::string& file)
     {
         window->SetDirty(true);
         window->Render();
         std::vector<uint32_t> pixels = window->Display()->ReadPixels();
-        if (pixels.size() == 800u * 600u)
+        if (pixels.size() == 800u * 600u && !file.empty())
             WritePng(file, 800, 600, pixels);
         return pixels;
     }

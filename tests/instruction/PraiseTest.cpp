@@ -171,6 +171,33 @@ TEST_F(Praise, ClipIsDrawnOverTheCloud)
     EXPECT_GT(differing, 500) << "the clip's area shows more than the cloud";
 }
 
+TEST_F(Praise, NoRectangleShowsWhereTheClipMeetsTheCloud)
+{
+    // The clip's border is stored so that it converts to the cloud's own colour: along the
+    // clip's rectangle (230, 176)-(550, 376), just inside and just outside, one colour.
+    for (int index = 0; index < 5; ++index) {
+        SCOPED_TRACE(index);
+        IMDialog* praise = BuildPraiseAt(window, 137, 100, index, [] { });
+        int differing = 0;
+        for (int step = 0; step < 13; ++step) {
+            Advance(160);
+            const std::vector<uint32_t> canvas = Shot(step == 6 ? "praise-" + std::to_string(index) + ".png" : "");
+            ASSERT_EQ(canvas.size(), 800u * 600u);
+            auto at = [&](int x, int y) { return canvas[static_cast<std::size_t>(y * 800 + x)]; };
+            const uint32_t cloud = at(400, 110);
+            for (int x = 228; x < 552; ++x)
+                for (const int y : { 174, 175, 176, 177, 374, 375, 376, 377 })
+                    differing += at(x, y) != cloud;
+            for (int y = 174; y < 378; ++y)
+                for (const int x : { 228, 229, 230, 231, 548, 549, 550, 551 })
+                    differing += at(x, y) != cloud;
+        }
+        EXPECT_EQ(differing, 0);
+        praise->Close();
+        Pass();
+    }
+}
+
 using PraiseThreads = InstructionFixture;
 
 TEST_F(PraiseThreads, TheChosenWordIsSpokenOnceAndNotStoppedByTheEnd)

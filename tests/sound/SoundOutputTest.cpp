@@ -130,3 +130,52 @@ TEST(SoundOutput, AResourceSoundLosesItsTailTrim)
         loud += captured[i] != 0;
     EXPECT_EQ(loud, 0u);
 }
+
+namespace {
+size_t LoudSamples(const std::vector<int16_t>& pcm)
+{
+    size_t loud = 0;
+    for (const int16_t s : pcm)
+        loud += s != 0;
+    return loud;
+}
+} // namespace
+
+TEST(SoundOutput, AStopRightAfterPlayLeavesTheStreamSilentUntilItIsPlayedAgain)
+{
+    // The decode thread starts the buffer; a Stop issued before the thread has run at all must
+    // still silence it for good. Nothing here waits for the thread between Play and Stop.
+    const auto ogg = EncodeTone(8000, 1, 2.0);
+    SoundRig rig(8000, 2);
+    const uint32_t id = rig.system.CreateSoundFromMemory(L"speech", ogg.data(), ogg.size());
+    ASSERT_NE(id, 0u);
+    int audibleAfterStop = 0;
+    constexpr int kRuns = 200;
+    for (int run = 0; run < kRuns; ++run) {
+        ASSERT_TRUE(rig.Start(id, run % 2 == 1));
+        ASSERT_TRUE(rig.system.StopSound(id));
+        rig.capture->ClearCaptured();
+        // More than the whole buffer: a buffer left running would replay its prefilled half.
+        rig.Advance(1100);
+        audibleAfterStop += LoudSamples(rig.capture->Captured()) != 0;
+        EXPECT_FALSE(rig.system.FindStream(id)->IsPlaying());
+    }
+    EXPECT_EQ(audibleAfterStop, 0) << "of " << kRuns << " runs, audible after the Stop";
+    EXPECT_EQ(rig.EndsOf(id), static_cast<size_t>(kRuns)) << "every Stop posts one end";
+
+    // Stops mixed with short waits, in every phase of the thread's start; then a Play is heard.
+    for (int run = 0; run < 40; ++run) {
+        ASSERT_TRUE(rig.Start(id, false));
+        if (run % 4 != 0)
+            rig.Advance(10 * static_cast<uint32_t>(run % 4));
+        rig.system.StopSound(id);
+        rig.capture->ClearCaptured();
+        rig.Advance(1100);
+        ASSERT_EQ(LoudSamples(rig.capture->Captured()), 0u) << "run " << run;
+    }
+    ASSERT_TRUE(rig.Start(id, false));
+    rig.capture->ClearCaptured();
+    rig.Advance(500);
+    EXPECT_GT(LoudSamples(rig.capture->Captured()), 0u) << "played again, it is heard again";
+    rig.system.StopSound(id);
+}

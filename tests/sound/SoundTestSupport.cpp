@@ -252,6 +252,13 @@ bool SoundRig::Play(uint32_t id, bool loop)
     return result;
 }
 
+bool SoundRig::Start(uint32_t id, bool loop)
+{
+    const bool result = system.PlaySound(id, loop);
+    host.Pump();
+    return result;
+}
+
 void SoundRig::Advance(uint32_t ms)
 {
     for (uint32_t step = 0; step < ms; step += 10) {

@@ -81,8 +81,12 @@ public:
     explicit SoundRig(int captureRate = 44100, int captureChannels = 2);
     ~SoundRig();
 
-    // PlaySound, then waits until the decode thread has started the buffer.
+    // PlaySound, then waits until the decode thread has started the buffer and taken its first
+    // look at the play cursor. Hides whatever the thread does late: see Start.
     bool Play(uint32_t id, bool loop);
+    // PlaySound alone: the decode thread runs on by itself, as in the program, so that a Stop
+    // that follows at once races the thread's start.
+    bool Start(uint32_t id, bool loop);
     // Moves everything forward by `ms` (a multiple of the 10 ms step).
     void Advance(uint32_t ms);
     // Advances until stream `id` has posted its end, at most `limitMs`; answers the time taken.

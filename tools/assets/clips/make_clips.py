@@ -4,7 +4,13 @@ One character for all five: Sunny, a round sun-yellow fellow with white gloves a
 acts out each praise word: claps (bravo), holds up a big star (gotovo), waves and winks (molodec),
 jumps for joy (otlichno) and cheers under a burst of confetti (ura). Each clip is 26 frames at 12
 frames per second. The view shows it at 320 x 200 inside the praise cloud, so every frame is drawn
-for 320 x 200 and stretched to the stored 320 x 240; its border fades into the cloud's colour.
+for 320 x 200 and stretched to the stored 320 x 240 (the view squeezes it back: the character keeps
+its drawn proportions on screen); its border fades into the cloud's colour.
+
+The frames go to the encoder as 4:2:0 YUV made here, with the inverse of the program's own integer
+YUV to RGB conversion, so that the cloud's colour is stored as a YUV triple that the program turns
+back into exactly that colour: the clip's rectangle does not show inside the cloud. Every clip is
+decoded again and its border checked to the last bit.
 
 Run with /usr/bin/python3 (tools/assets/clips/make.sh). Deterministic: fixed seeds, ffmpeg's
 bit-exact mode (fixed stream serials, no encoder tags).
@@ -32,7 +38,11 @@ FPS = 12
 VIEW_W, VIEW_H = 320, 200          # as shown by the praise
 STORE_W, STORE_H = 320, 240        # as stored in the clip
 EDGE = 10                          # border, in view pixels, that fades into the cloud colour
+# Stored pixels along each edge where nothing is drawn at all: one 4:2:0 chroma block of the coder
+# (16 x 16 pixels), so that the border's blocks are plain cloud colour and decode to it exactly.
+CLEAR = 16
 SCENE_SCALE = 1.12                 # the scene below is laid out at 1:1 and drawn this much larger
+QUALITIES = (7, 8, 9, 10)          # Theora qualities tried in turn until the border is exact
 SCENE_RAISE = 6.0                  # and this much higher, keeping the shadow clear of the faded border
 
 CLIPS = [
@@ -411,7 +421,7 @@ def act_gotovo(f):
             ctx.fill()
         p.back.append(glow)
         p.back.append(big_star)
-    twinkles = [(-50, -40, 8), (52, -30, 11), (-44, 40, 14), (56, 44, 17), (-10, -38, 20), (-62, 4, 22)]
+    twinkles = [(-50, -40, 8), (52, -30, 11), (-44, 40, 14), (46, 44, 17), (-10, -38, 20), (-62, 4, 22)]
     for dx, dy, start in twinkles:
         age = f - start
         if 0 <= age < 6:
@@ -527,6 +537,12 @@ def act_ura(f):
                 alpha = 1.0 - max(0.0, (age - 16) / 8.0)
                 if alpha <= 0:
                     continue
+                # Pieces fade before they reach the plain band along the edges.
+                dx, dy = ctx.user_to_device(x, y)
+                room = min(dx, STORE_W - dx, dy, STORE_H - dy) - CLEAR - 8
+                alpha *= min(max(room / 8.0, 0.0), 1.0)
+                if alpha <= 0:
+                    continue
                 ctx.save()
                 ctx.translate(x, y)
                 ctx.rotate(spin0 + spin * t)
@@ -572,9 +588,11 @@ def render(act, f, mask, name):
     pixels = numpy.ndarray((STORE_H, surface.get_stride() // 4, 4), numpy.uint8,
                            surface.get_data())[:, :STORE_W, :3].astype(numpy.float64)
     cloud = numpy.array(look.PALETTE["cloud"][::-1], numpy.float64)    # cairo stores B, G, R
-    # Nothing may be drawn into the faded border, or it would seem to vanish there.
+    # Nothing may be drawn into the faded border, or it would seem to vanish there, nor into the
+    # plain band whose blocks must decode to the cloud's colour exactly.
     drawn = numpy.abs(pixels - cloud).max(axis=2) > 2
     inside = mask >= 0.999
+    inside[:CLEAR, :] = inside[STORE_H - CLEAR:, :] = inside[:, :CLEAR] = inside[:, STORE_W - CLEAR:] = False
     if (drawn & ~inside).any():
         ys, xs = numpy.nonzero(drawn & ~inside)
         sys.exit("%s frame %d draws into the border at x %d, y %d (stored pixels)" % (name, f, xs[0], ys[0]))
@@ -583,13 +601,86 @@ def render(act, f, mask, name):
     return numpy.rint(out).astype(numpy.uint8)
 
 
-def encode(frames_dir, ogg):
-    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24",
+# ---- YUV as the program reads it ----------------------------------------------------------------
+
+# The program turns Y, U, V into R, G, B as (74 C + 102 E) >> 6, (74 C - 25 D - 52 E) >> 6 and
+# (74 C + 129 D) >> 6 with C = Y - 16, D = U - 128, E = V - 128, clamped to 0..255.
+PROGRAM_YUV_TO_RGB = numpy.array([[74, 0, 102], [74, -25, -52], [74, 129, 0]], numpy.float64) / 64.0
+
+
+def program_rgb(y, u, v):
+    """The colour the program shows for one Y, U, V sample (numpy arrays or ints)."""
+    c, d, e = numpy.asarray(y, numpy.int64) - 16, numpy.asarray(u, numpy.int64) - 128, numpy.asarray(v, numpy.int64) - 128
+    return [numpy.clip(x >> 6, 0, 255) for x in (74 * c + 102 * e, 74 * c - 25 * d - 52 * e, 74 * c + 129 * d)]
+
+
+def cloud_yuv():
+    """The Y, U, V sample nearest the plain inverse that the program shows as exactly the cloud's
+    colour (the middle of a run of such U values, so that it holds with a little slack)."""
+    target = look.PALETTE["cloud"]
+    guess = numpy.linalg.solve(PROGRAM_YUV_TO_RGB, numpy.array(target, numpy.float64)) + (16, 128, 128)
+    y, u, v = numpy.meshgrid(numpy.arange(16, 236), numpy.arange(16, 241), numpy.arange(16, 241), indexing="ij")
+    r, g, b = program_rgb(y, u, v)
+    shows = (r == target[0]) & (g == target[1]) & (b == target[2])
+    best = None
+    for yi, vi in sorted(set(zip(*numpy.nonzero(shows.any(axis=1))))):
+        us = numpy.nonzero(shows[yi, :, vi])[0] + 16
+        candidate = numpy.array((yi + 16, us[len(us) // 2], vi + 16))
+        distance = float(numpy.sum((candidate - guess) ** 2))
+        if best is None or distance < best[0]:
+            best = (distance, tuple(int(c) for c in candidate))
+    return best[1]
+
+
+def to_yuv420(rgb, anchor):
+    """Planes Y (h x w), U and V (h/2 x w/2) of an RGB frame: the inverse of the program's
+    conversion, shifted so that the cloud's colour lands exactly on `anchor`."""
+    inverse = numpy.linalg.inv(PROGRAM_YUV_TO_RGB)
+    cloud = inverse @ numpy.array(look.PALETTE["cloud"], numpy.float64) + (16, 128, 128)
+    yuv = rgb.astype(numpy.float64) @ inverse.T + (16, 128, 128) + (numpy.array(anchor) - cloud)
+    h, w = rgb.shape[:2]
+    y = numpy.clip(numpy.rint(yuv[:, :, 0]), 16, 235)
+    chroma = yuv[:, :, 1:].reshape(h // 2, 2, w // 2, 2, 2).mean(axis=(1, 3))
+    uv = numpy.clip(numpy.rint(chroma), 16, 240)
+    return y.astype(numpy.uint8), uv[:, :, 0].astype(numpy.uint8), uv[:, :, 1].astype(numpy.uint8)
+
+
+def encode(frames_dir, ogg, quality):
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "yuv420p",
                     "-s", "%dx%d" % (STORE_W, STORE_H), "-framerate", str(FPS),
-                    "-i", os.path.join(frames_dir, "frames.rgb"), "-frames:v", str(FRAMES),
-                    "-vf", "format=yuv420p", "-c:v", "libtheora", "-q:v", "7", "-an",
+                    "-i", os.path.join(frames_dir, "frames.yuv"), "-frames:v", str(FRAMES),
+                    "-c:v", "libtheora", "-q:v", str(quality), "-an",
                     "-fflags", "+bitexact", "-flags:v", "+bitexact", "-map_metadata", "-1",
                     ogg], check=True)
+
+
+def border_fault(ogg, name):
+    """Decodes the clip and checks that its outermost rows and columns show as the cloud's colour,
+    bit for bit, through the program's conversion. Answers what is wrong, or None."""
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", ogg, "-f", "rawvideo", "-pix_fmt", "yuv420p", "-"],
+                         capture_output=True, check=True).stdout
+    size = STORE_W * STORE_H * 3 // 2
+    frames = [raw[i:i + size] for i in range(0, len(raw), size)]
+    if len(frames) != FRAMES:
+        return "%s decodes to %d frames" % (name, len(frames))
+    target = look.PALETTE["cloud"]
+    for f, frame in enumerate(frames):
+        plane = numpy.frombuffer(frame, numpy.uint8)
+        y = plane[:STORE_W * STORE_H].reshape(STORE_H, STORE_W)
+        u = plane[STORE_W * STORE_H:STORE_W * STORE_H * 5 // 4].reshape(STORE_H // 2, STORE_W // 2)
+        v = plane[STORE_W * STORE_H * 5 // 4:].reshape(STORE_H // 2, STORE_W // 2)
+        u = u.repeat(2, axis=0).repeat(2, axis=1)
+        v = v.repeat(2, axis=0).repeat(2, axis=1)
+        border = numpy.zeros((STORE_H, STORE_W), bool)
+        border[:2, :] = border[-2:, :] = border[:, :2] = border[:, -2:] = True
+        r, g, b = program_rgb(y[border], u[border], v[border])
+        wrong = (r != target[0]) | (g != target[1]) | (b != target[2])
+        if wrong.any():
+            k = int(numpy.argmax(wrong))
+            ys, xs = numpy.nonzero(border)
+            return ("%s frame %d: %d border pixels show otherwise, e.g. (%d, %d) as (%d, %d, %d), not "
+                    "the cloud's %s" % (name, f, int(wrong.sum()), xs[k], ys[k], r[k], g[k], b[k], target))
+    return None
 
 
 def main():
@@ -597,17 +688,30 @@ def main():
         sys.exit("missing tool: ffmpeg (scripts/install-deps --assets)")
     os.makedirs(os.path.join(DATA, "clips"), exist_ok=True)
     mask = edge_mask()
+    anchor = cloud_yuv()
     sheet_dir = sys.argv[1] if len(sys.argv) > 1 else None
     with tempfile.TemporaryDirectory(prefix="tirlan-clips-") as work:
         for key, rel, act_name, what in CLIPS:
             act = ACTS[act_name]
             raw = os.path.join(work, "frames.rgb")
-            with open(raw, "wb") as out:
+            yuv = os.path.join(work, "frames.yuv")
+            with open(raw, "wb") as out, open(yuv, "wb") as planes:
                 for f in range(FRAMES):
-                    out.write(render(act, f, mask, act_name).tobytes())
+                    rgb = render(act, f, mask, act_name)
+                    out.write(rgb.tobytes())
+                    for plane in to_yuv420(rgb, anchor):
+                        planes.write(plane.tobytes())
             if sheet_dir:
                 shutil.copy(raw, os.path.join(sheet_dir, act_name + ".rgb"))
-            encode(work, os.path.join(DATA, rel))
+            # The lossy coding may leave a busy frame's border a shade off: a finer quality then.
+            for quality in QUALITIES:
+                encode(work, os.path.join(DATA, rel), quality)
+                fault = border_fault(os.path.join(DATA, rel), act_name)
+                if fault is None:
+                    break
+                print("%s at quality %d: %s" % (act_name, quality, fault))
+            if fault is not None:
+                sys.exit(fault)
     with open(os.path.join(DATA, "clips.tsv"), "w", encoding="utf-8") as f:
         f.write("# Praise clips (Ogg Theora 320x240, 12 frames/s, 26 frames, no audio): "
                 "key<TAB>file (relative to data/)<TAB>comment. Made by tools/assets/clips/make.sh.\n")
