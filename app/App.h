@@ -42,3 +42,6 @@ protected:
     friend class IMApp<App>;
     App();
 };
+
+// The flow of IMApp<App> is compiled once, in app/IMApp.cpp.
+extern template class IMApp<App>;

@@ -1,0 +1,509 @@
+// The flow of IMApp<T> (app/IMApp.h): start-up and shut-down, the screens, the run of the
+// exercises, the keys and the record. Instantiated at the end for this program's App.
+//
+// Contents:
+//   instance and shut-down   Instance, ReleaseInstance, Restart
+//   screens                  start, results, praise, instruction, exit dialogs, credits
+//   texts and registry       SetInfo, AddExercise
+//   the run                  StartPressed, the first instruction, RunNextExercise
+//   keys                     F1, F12 and Ctrl+I
+//   results                  rows, the banner, closing with or without the record
+//   helpers                  closing instructions and screens, the back buffer's size
+
+#include "app/IMApp.h"
+
+#include "app/App.h"
+#include "app/Credits.h"
+#include "app/DefaultInstruction.h"
+#include "app/ExitDialog.h"
+#include "app/Praise.h"
+#include "app/ResultsScreen.h"
+#include "app/StartScreen.h"
+#include "framework/Messages.h"
+#include "graphics/ResourceManager.h"
+#include "platform/Cursor.h"
+#include "platform/Keyboard.h"
+#include "results/ResultsActions.h"
+
+#include <cstdlib>
+#include <iterator>
+
+// NOTE: GCC's -Wmaybe-uninitialized misreads the empty group of an ungrouped Signals2
+// connection once connect() is inlined (seen with the sanitizers' optimisation).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// ---- instance and shut-down ----
+
+template <class T>
+T* IMApp<T>::Instance(const std::wstring& windowTitle, bool windowed)
+{
+    if (instance == nullptr) {
+        T* app = new T();
+        instance = app;
+        app->mainWindow = windowMaker ? windowMaker(windowTitle, windowed) : IMWindow::Create(windowTitle, windowed);
+        if (app->mainWindow != nullptr) {
+            IMKeyboardSignal& keys = app->mainWindow->sigKeyDown;
+            keys.connect([app](const IMKeyboardEvent& e) { return app->OnHelpKey(e); });
+            keys.connect([app](const IMKeyboardEvent& e) { return app->OnKeyDown(e); });
+            keys.connect([app](const IMKeyboardEvent& e) { return app->OnCreditsKey(e); });
+            app->mainWindow->sigClosed.connect([app](const IMEvent&) { return app->SaveResults(); });
+            app->mainWindow->closeRequested = [app] { return app->AllowClose(); };
+            app->endSessionHandler = AddRegisteredMessageHandler([app](const IMWindowMessage& msg) {
+                if (msg.message == EndSessionMessage())
+                    app->EndSession();
+            });
+        }
+        app->windowTitle = windowTitle;
+        app->workbook = std::make_unique<ResultsRecord>(windowTitle);
+        app->Init();
+        std::srand(static_cast<unsigned>(CalendarNow()));
+    }
+    ++useCount;
+    return instance;
+}
+
+template <class T>
+void IMApp<T>::ReleaseInstance()
+{
+    if (instance == nullptr || --useCount > 0)
+        return;
+    T* app = instance;
+    app->SaveResults();
+    RemoveRegisteredMessageHandler(app->endSessionHandler);
+    delete app->mainWindow;
+    app->mainWindow = nullptr;
+    app->workbook.reset();
+    delete app;
+}
+
+template <class T>
+int IMApp<T>::Restart()
+{
+    CloseExitDialog();
+    if (exerciseDialog == nullptr)
+        return 1;
+    IMDialog* running = exerciseDialog;
+    running->Close();
+    nextExerciseName = exercises.empty() ? std::wstring() : exercises.begin()->first;
+    exerciseDialog = nullptr;
+    ShowStartScreen();
+    return 0;
+}
+
+// ---- screens ----
+
+template <class T>
+void IMApp<T>::ShowStartScreen()
+{
+    ++startScreenShows;
+    if (mainWindow == nullptr)
+        return;
+    CloseResultsScreen();
+    StartScreenActions actions;
+    actions.start = [this](const std::wstring& name) { StartPressed(name); };
+    actions.exit = [this] { CloseMainWindow(); };
+    actions.options = optionsAction;
+    startScreen = BuildStartScreen(mainWindow, { resourceNumber, title, description }, std::move(actions));
+    TrackScreen(startScreen, startScreen);
+    // Before a name is typed: can the record be kept at all?
+    if (workbook)
+        workbook->CheckFolder();
+    UpdateResultsBanner();
+}
+
+template <class T>
+void IMApp<T>::ShowResultsScreen()
+{
+    ++resultsScreenShows;
+    if (mainWindow == nullptr)
+        return;
+    CloseResultsScreen();
+    ResultsScreenActions actions;
+    if (Workbook() != nullptr) {
+        actions.print = [this] {
+            if (workbook)
+                OnPrintClicked(*workbook, mainWindow, ResultsRecord::MakePrintHeader(resourceNumber, title, pupilName));
+        };
+        actions.saveAs = [this] {
+            if (workbook)
+                OnSaveAsClicked(*workbook, mainWindow);
+        };
+    }
+    // The results screen closes itself after this. The run starts again from the first
+    // exercise, as after Retry in the exit dialog.
+    actions.retry = [this] {
+        resultsScreen = nullptr;
+        nextExerciseName = exercises.empty() ? std::wstring() : exercises.begin()->first;
+        ShowStartScreen();
+    };
+    actions.close = [this] { CloseMainWindow(); };
+    resultsScreen = BuildResultsScreen(mainWindow, { resourceNumber, title, pupilName }, std::move(actions));
+    TrackScreen(resultsScreen, resultsScreen);
+    UpdateResultsBanner();
+}
+
+template <class T>
+void IMApp<T>::ShowPraise(IMDialog* target)
+{
+    if (mainWindow != nullptr)
+        BuildPraiseWithCloseMark(mainWindow, target, ChoosePraiseIndex());
+}
+
+template <class T>
+void IMApp<T>::ShowPraiseAt(int x, int y)
+{
+    if (mainWindow == nullptr)
+        return;
+    IMDialog* praised = exerciseDialog;
+    // Connected while the praised exercise lives: a later exercise that happens to get its
+    // address is not the one praised.
+    IMConnection alive {};
+    if (praised != nullptr)
+        alive = ConnectTracked(praised->sigClosed, praised, [](const IMEvent&) { return 0L; });
+    BuildPraiseAt(mainWindow, x, y, ChoosePraiseIndex(), [this, praised, alive] {
+        if (praised != nullptr && alive.connected() && exerciseDialog == praised)
+            exerciseDialog->Close();
+    });
+}
+
+template <class T>
+void IMApp<T>::ShowInstruction(IMDialog* dialog)
+{
+    BuildDefaultInstructionPage(dialog);
+    CloseLater(dialog, kPlainInstructionMs);
+}
+
+template <class T>
+void IMApp<T>::OpenExitDialog()
+{
+    if (exitDialog != nullptr || mainWindow == nullptr)
+        return;
+    ShowCursor(true);
+    ExitDialogActions actions;
+    actions.retry = [this] { Restart(); };
+    actions.close = [this] {
+        CloseExitDialog();
+        CloseMainWindow();
+    };
+    actions.cancel = [this] { CloseExitDialog(); };
+    exitDialog = BuildExitDialog(mainWindow, BackBufferSize().x, BackBufferSize().y, std::move(actions));
+}
+
+template <class T>
+void IMApp<T>::OpenUnsavedResultsDialog()
+{
+    if (mainWindow == nullptr)
+        return;
+    CloseExitDialog();
+    ShowCursor(true);
+    ExitDialogActions actions;
+    actions.retry = [this] {
+        CloseExitDialog();
+        CloseMainWindow();
+    };
+    actions.close = [this] {
+        CloseExitDialog();
+        closeWithoutResults = true;
+        mainWindow->Close();
+    };
+    actions.cancel = [this] { CloseExitDialog(); };
+    std::wstring message = workbook ? workbook->SaveProblem() : std::wstring();
+    if (message.empty())
+        message = L"Результаты ученика не удалось сохранить.";
+    message += L"\n«Повторить» — попробовать ещё раз, «Закрыть» — закрыть программу без них, «Отмена» — вернуться.";
+    exitDialog = BuildExitDialog(mainWindow, BackBufferSize().x, BackBufferSize().y, std::move(actions), message);
+}
+
+template <class T>
+void IMApp<T>::ShowCredits()
+{
+    if (mainWindow != nullptr && !creditsShowing)
+        BuildCredits(mainWindow, &creditsShowing);
+}
+
+template <class T>
+void IMApp<T>::CloseExitDialog()
+{
+    if (exitDialog == nullptr)
+        return;
+    IMDialog* dialog = exitDialog;
+    exitDialog = nullptr;
+    dialog->Hide();
+    dialog->Close();
+}
+
+// ---- texts and registry ----
+
+template <class T>
+void IMApp<T>::SetInfo(const std::wstring& number, const std::wstring& newTitle, const std::wstring& text)
+{
+    resourceNumber = number;
+    title = newTitle;
+    description = text;
+}
+
+template <class T>
+void IMApp<T>::AddExercise(const std::wstring& name, Factory factory)
+{
+    AddExerciseDialog(name, [fill = std::move(factory)](IMDialog* parent) -> IMDialog* {
+        auto* dialog = new IMDialog(parent, nullptr, 0);
+        if (fill)
+            fill(dialog);
+        return dialog;
+    });
+}
+
+template <class T>
+void IMApp<T>::AddExerciseDialog(const std::wstring& name, DialogFactory factory)
+{
+    if (name.empty() || exercises.count(name) != 0)
+        return;
+    exercises.emplace(name, std::move(factory));
+    if (nextExerciseName.empty())
+        nextExerciseName = name;
+}
+
+// ---- the run ----
+
+template <class T>
+void IMApp<T>::StartPressed(const std::wstring& name)
+{
+    if (workbook)
+        workbook->OpenResultsWorkbook(name);
+    UpdateResultsBanner();
+    SetPupilName(name);
+    StartInstruction();
+}
+
+template <class T>
+void IMApp<T>::StartInstruction()
+{
+    if (mainWindow == nullptr)
+        return;
+    instructionShowing = true;
+    IMDialog* dialog = new IMDialog(mainWindow, nullptr, 0);
+    ConnectTracked(mainWindow->sigKeyDown, dialog, [this, dialog](const IMKeyboardEvent& e) {
+        if (e.Is(WM_KEYDOWN) && e.wParam == VK_ESCAPE)
+            CloseInstruction(dialog);
+        return 0L;
+    });
+    ConnectTracked(dialog->sigClosed, dialog, [this](const IMEvent&) {
+        instructionShowing = false;
+        RunNextExercise();
+        return 0L;
+    });
+    ShowInstruction(dialog);
+}
+
+template <class T>
+void IMApp<T>::RunNextExercise()
+{
+    ShowCursor(true);
+    if (!nextExerciseName.empty()) {
+        exerciseStartTime = CalendarNow();
+        if (workbook)
+            workbook->RecordExerciseStart(exerciseStartTime);
+        UpdateResultsBanner();
+        instructionRepeats = 0;
+        auto it = exercises.find(nextExerciseName);
+        if (it == exercises.end() || mainWindow == nullptr)
+            return;
+        auto next = std::next(it);
+        nextExerciseName = next == exercises.end() ? std::wstring() : next->first;
+        IMDialog* dialog = it->second(mainWindow);
+        if (dialog == nullptr)
+            return;
+        exerciseDialog = dialog;
+        dialog->SetFocus(true);
+        ConnectTracked(dialog->sigClosed, dialog, [this, dialog](const IMEvent&) {
+            // A closed exercise is no longer the running one.
+            if (exerciseDialog == dialog)
+                exerciseDialog = nullptr;
+            RunNextExercise();
+            return 0L;
+        });
+    } else {
+        const int64_t now = CalendarNow();
+        if (workbook)
+            workbook->RecordExerciseEnd(instructionRepeats, exerciseStartTime, now);
+        UpdateResultsBanner();
+        ShowResultsScreen();
+    }
+}
+
+// ---- keys ----
+
+template <class T>
+int IMApp<T>::OnKeyDown(const IMKeyboardEvent& event)
+{
+    if (event.Is(WM_KEYDOWN) && event.wParam == VK_F12)
+        OpenExitDialog();
+    return 0;
+}
+
+template <class T>
+int IMApp<T>::OnHelpKey(const IMKeyboardEvent& event)
+{
+    if (event.WasDown())
+        return 0;
+    if (instructionCloser.connected() && instructionCloserBlock.blocking())
+        instructionCloserBlock.unblock();
+    if (instructionShowing || !event.Is(WM_KEYDOWN) || event.wParam != VK_F1 || mainWindow == nullptr)
+        return 0;
+    ++instructionRepeats;
+    IMDialog* dialog = new IMDialog(mainWindow, nullptr, 0);
+    instructionCloser.disconnect();
+    instructionCloser = ConnectTracked(mainWindow->sigKeyDown, dialog, [this, dialog](const IMKeyboardEvent& e) {
+        if (e.WasDown())
+            return 0L;
+        CloseInstruction(dialog);
+        return 0L;
+    });
+    instructionCloserBlock = IMConnectionBlock(instructionCloser);
+    ConnectTracked(dialog->sigClosed, dialog, [this](const IMEvent&) {
+        instructionShowing = false;
+        return 0L;
+    });
+    instructionShowing = true;
+    ShowInstruction(dialog);
+    return 0;
+}
+
+template <class T>
+int IMApp<T>::OnCreditsKey(const IMKeyboardEvent& event)
+{
+    if (!event.Is(WM_KEYDOWN))
+        return 0;
+    const uint32_t low = event.wParam & 0xFF;
+    const bool key = low == 73 || low == 105 || low == 216 || low == 248;
+    if (key && IsKeyDown(VK_CONTROL) && !creditsShowing)
+        ShowCredits();
+    return 0;
+}
+
+// ---- results ----
+
+template <class T>
+void IMApp<T>::AddResultRow(const std::wstring& label, const std::wstring& value, const std::wstring& type)
+{
+    if (workbook)
+        workbook->AddResultRow(label, value, type);
+    UpdateResultsBanner();
+}
+
+template <class T>
+void IMApp<T>::UpdateResultsBanner()
+{
+    if (mainWindow != nullptr && workbook)
+        resultsBanner.Show(mainWindow, workbook->Problem());
+}
+
+template <class T>
+void IMApp<T>::CloseMainWindow()
+{
+    if (mainWindow != nullptr && AllowClose())
+        mainWindow->Close();
+}
+
+template <class T>
+bool IMApp<T>::AllowClose()
+{
+    if (closeWithoutResults || !workbook || workbook->HeldRows() == 0)
+        return true;
+    if (workbook->Flush().ok)
+        return true;
+    UpdateResultsBanner();
+    OpenUnsavedResultsDialog();
+    return false;
+}
+
+template <class T>
+void IMApp<T>::EndSession()
+{
+    if (mainWindow == nullptr)
+        return;
+    closeWithoutResults = true;
+    SaveResults();
+    mainWindow->Close();
+}
+
+template <class T>
+uint32_t IMApp<T>::EndSessionMessage()
+{
+    static const uint32_t id = RegisterWindowMessage(L"WM_IM_ENDSESSION");
+    return id;
+}
+
+// ---- helpers for the screens and the run ----
+
+template <class T>
+void IMApp<T>::CloseInstruction(IMDialog* dialog)
+{
+    if (dialog->parent != nullptr && dialog->parent->IsPendingDelete(dialog))
+        return;
+    instructionShowing = false;
+    dialog->Close();
+}
+
+template <class T>
+void IMApp<T>::CloseLater(IMDialog* dialog, uint32_t ms)
+{
+    IMWindow* window = mainWindow;
+    if (window == nullptr || dialog == nullptr)
+        return;
+    const int id = window->AddTimer(ms);
+    window->ConnectTimerTracked(id, dialog, [this, window, id, dialog](const IMEvent&) {
+        window->RemoveTimer(id);
+        CloseInstruction(dialog);
+        return 0L;
+    });
+}
+
+template <class T>
+long IMApp<T>::SaveResults()
+{
+    if (workbook)
+        workbook->SaveResultsOnClose();
+    return 0;
+}
+
+template <class T>
+POINT IMApp<T>::BackBufferSize() const
+{
+    if (resourceManager != nullptr && resourceManager->BackBufferWidth() > 0)
+        return POINT { resourceManager->BackBufferWidth(), resourceManager->BackBufferHeight() };
+    return POINT { IMResourceManager::kBackBufferWidth, IMResourceManager::kBackBufferHeight };
+}
+
+template <class T>
+void IMApp<T>::TrackScreen(IMDialog* screen, IMDialog*& slot)
+{
+    if (screen == nullptr)
+        return;
+    IMDialog** where = &slot;
+    ConnectTracked(screen->sigClosed, screen, [where, screen](const IMEvent&) {
+        if (*where == screen)
+            *where = nullptr;
+        return 0L;
+    });
+}
+
+template <class T>
+void IMApp<T>::CloseResultsScreen()
+{
+    if (resultsScreen == nullptr)
+        return;
+    IMDialog* screen = resultsScreen;
+    resultsScreen = nullptr;
+    if (screen->parent == nullptr || !screen->parent->IsPendingDelete(screen))
+        screen->Close();
+}
+
+template class IMApp<App>;
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
