@@ -395,6 +395,15 @@ def check_start_row(rows, started_at):
     check(abs(parsed - started_at) <= 180, "the start time %r is not the time of this run" % value)
 
 
+def check_pupil_record(session, started_at, pupil=PUPIL):
+    """The check every named run ends with: the session's results file has the pupil's
+    worksheet with a start time of this run. Returns the worksheet's rows by label."""
+    rows = record_rows(read_record(session), pupil)
+    log("record rows:", rows)
+    check_start_row(rows, started_at)
+    return rows
+
+
 def open_pupil_run(session, name=PUPIL, layout="ru", enter=True):
     """The opening every pupil's run shares: the X server (unless the session has one) with
     the keyboard layout, the game, and on its start screen the name typed and Enter pressed.
@@ -456,9 +465,7 @@ def scenario_pupil_skip(args):
         s.key("Escape")
         one_snapping_drag(s, table, pieces)
         close_from_exit_dialog(s)
-        rows = record_rows(read_record(s), PUPIL)
-        check_start_row(rows, started)
-        log("record rows:", rows)
+        check_pupil_record(s, started)
 
 
 def scenario_pupil_wait(args):
@@ -482,9 +489,7 @@ def scenario_pupil_wait(args):
         started = time.time()
         one_snapping_drag(s, table, pieces)
         close_from_exit_dialog(s)
-        rows = record_rows(read_record(s), PUPIL)
-        check_start_row(rows, started)
-        log("record rows:", rows)
+        check_pupil_record(s, started)
 
 
 def scenario_pupil_alt_f4(args):
@@ -497,9 +502,7 @@ def scenario_pupil_alt_f4(args):
         s.key("Escape")
         wait_for_game(s, pieces, table)
         exit_with_alt_f4(s)
-        rows = record_rows(read_record(s), PUPIL)
-        check_start_row(rows, started)
-        log("record rows:", rows)
+        check_pupil_record(s, started)
 
 
 def scenario_unwritable_data(args):
@@ -584,9 +587,7 @@ def scenario_pupil_complete(args):
         s.click(*RESULTS_CLOSE_BUTTON)
         status = s.wait_exit(15)
         check(status == 0, "the game exited with status %s after the results screen's Close" % status)
-        rows = record_rows(read_record(s), PUPIL)
-        log("record rows:", rows)
-        check_start_row(rows, started)
+        rows = check_pupil_record(s, started)
         expected = {"drags": s.drags, "clicks": 1, "repeats": 1}
         for key, value in expected.items():
             label = RECORD_ROWS[key]
