@@ -271,17 +271,79 @@ void IMWindow::HandleMessage(const IMWindowMessage& msg)
     }
 }
 
+namespace {
+
+// Adds to `area` where the frame must redraw for `control` and what changed below it: for a
+// changed control, where it drew last and where it lies now; a dialog that did not change
+// itself passes the question to its children. `origin` is the back-buffer position of the
+// parent's top-left corner, `clip` the visible part of the parent. Changed controls are
+// listed in `changed`.
+void CollectChanges(const IMControl* control, POINT origin, const RECT& clip, RECT& area,
+    std::vector<const IMControl*>& changed)
+{
+    if (!control->IsDirty())
+        return;
+    const RECT now = OffsetRect(control->GetRect(), origin.x, origin.y);
+    const auto* dialog = dynamic_cast<const IMDialog*>(control);
+    if (dialog != nullptr && !dialog->IsSelfDirty()) {
+        // Unmoved: its children drew inside its visible part, now as before.
+        RECT inner {};
+        if (dialog->IsHidden() || !IntersectRect(inner, clip, now))
+            return;
+        for (const auto& [layer, children] : dialog->GetChildren())
+            for (const IMControl* child : children)
+                CollectChanges(child, POINT { now.left, now.top }, inner, area, changed);
+        return;
+    }
+    RECT visible {};
+    IntersectRect(visible, clip, now);
+    area = UnionRect(area, UnionRect(control->paintedBounds, visible));
+    changed.push_back(control);
+}
+
+} // namespace
+
 long IMWindow::Render()
 {
     if (inactive || resourceManager == nullptr)
         return 0;
     if (IsDirty()) {
-        resourceManager->Clear();
+        const RECT whole { 0, 0, resourceManager->BackBufferWidth(), resourceManager->BackBufferHeight() };
+        RECT area = whole;
+        std::vector<const IMControl*> changed;
+        if (partialFrames && !IsSelfDirty()) {
+            area = RECT {};
+            CollectChanges(this, POINT { 0, 0 }, whole, area, changed);
+            RECT inside {};
+            IntersectRect(inside, area, whole);
+            area = inside;
+        }
         resourceManager->BeginScene();
-        Paint(IMEvent(this, WM_PAINT));
+        if (EqualRect(area, whole)) {
+            resourceManager->Clear();
+            Paint(IMEvent(this, WM_PAINT));
+        } else {
+            // A control may draw beyond its rectangle (a rotated picture): when one drew
+            // outside the area, the area grows to hold it and the frame is drawn again.
+            for (int attempt = 0;; ++attempt) {
+                resourceManager->ClearArea(area);
+                Paint(IMEvent(this, WM_PAINT));
+                RECT grown = area;
+                for (const IMControl* control : changed)
+                    grown = UnionRect(grown, control->paintedBounds);
+                IntersectRect(grown, grown, whole);
+                if (EqualRect(grown, area))
+                    break;
+                area = attempt < 2 ? grown : whole;
+            }
+        }
         ++resourceManager->frameCount;
         resourceManager->EndScene();
-        resourceManager->Present();
+        if (EqualRect(area, whole))
+            resourceManager->Present();
+        else
+            resourceManager->PresentArea(area);
+        lastFrameArea = area;
         SetDirty(false);
         ++framesDrawn;
     } else {

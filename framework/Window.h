@@ -79,6 +79,13 @@ public:
     virtual long Render();
     // Frames actually drawn since creation.
     uint32_t FramesDrawn() const { return framesDrawn; }
+    // Whether a frame redraws and presents only the part of the window that changed (the
+    // default) rather than the whole window.
+    void SetPartialFrames(bool on) { partialFrames = on; }
+    bool PartialFrames() const { return partialFrames; }
+    // The back-buffer rectangle the last drawn frame redrew (the whole back buffer for a full
+    // frame).
+    RECT LastFrameArea() const { return lastFrameArea; }
     // Frame ticks counted by the renderer (drawn or skipped).
     uint32_t FrameCount() const;
 
@@ -108,6 +115,8 @@ private:
     bool closing { false };
     uint32_t framesDrawn { 0 };
     uint32_t passWithin { UINT32_MAX };
+    bool partialFrames { true };
+    RECT lastFrameArea {};
 };
 
 namespace im_timer_detail {

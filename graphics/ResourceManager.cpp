@@ -12,6 +12,7 @@
 #include "platform/Resources.h"
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -435,6 +436,14 @@ void IMResourceManager::DrawQuad(
     float th = float(slot->textureHeight);
     float us[4] = { float(src.left) / tw, float(src.right) / tw, float(src.right) / tw, float(src.left) / tw };
     float vs[4] = { float(src.top) / th, float(src.top) / th, float(src.bottom) / th, float(src.bottom) / th };
+    float left = xs[0], right = xs[0], top = ys[0], bottom = ys[0];
+    for (int i = 1; i < 4; ++i) {
+        left = std::min(left, xs[i]);
+        right = std::max(right, xs[i]);
+        top = std::min(top, ys[i]);
+        bottom = std::max(bottom, ys[i]);
+    }
+    NoteDrawn(float(originX) + left, float(originY) + top, float(originX) + right, float(originY) + bottom);
     std::array<QuadVertex, 4> corners;
     for (int i = 0; i < 4; ++i) {
         corners[size_t(i)] = QuadVertex { float(originX) + xs[i], float(originY) + ys[i], 0.0f, 1.0f, colour,
@@ -450,6 +459,10 @@ void IMResourceManager::BeginScene() { }
 void IMResourceManager::EndScene() { }
 
 void IMResourceManager::Present() { window->Present(); }
+
+void IMResourceManager::ClearArea(const RECT& area) { window->ClearArea(area); }
+
+void IMResourceManager::PresentArea(const RECT& area) { window->PresentArea(area); }
 
 bool IMResourceManager::IsDeviceLost()
 {

@@ -137,6 +137,10 @@ public:
     void BeginScene();
     void EndScene();
     void Present();
+    // A frame that redraws only `area` (back-buffer pixels): ClearArea fills it black and
+    // keeps drawing inside it; PresentArea shows only what lies in it and lifts the limit.
+    void ClearArea(const RECT& area);
+    void PresentArea(const RECT& area);
 
     // Device loss: true when the display reported a reset that has not been recovered.
     bool IsDeviceLost();
