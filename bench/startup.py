@@ -19,7 +19,7 @@ game, floor, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3])
 
 
 def first_frame(exe):
-    env = dict(os.environ, TIRLAN_TRACE_FIRST_FRAME="1", TIRLAN_AUDIO="null")
+    env = dict(os.environ, TIRLAN_TRACE_FIRST_FRAME="1")
     env["TIRLAN_TRACE_FIRST_FRAME_SINCE"] = "%.3f" % (time.clock_gettime(time.CLOCK_BOOTTIME) * 1000)
     proc = subprocess.Popen([exe], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     ms = None

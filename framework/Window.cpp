@@ -6,6 +6,7 @@
 #include "platform/Cursor.h"
 #include "platform/Debug.h"
 #include "platform/Display.h"
+#include "platform/FontSource.h"
 #include "platform/Keyboard.h"
 #include "platform/Resources.h"
 #include "platform/Text.h"
@@ -74,6 +75,8 @@ IMWindow* IMWindow::Open(std::unique_ptr<IMDisplay> display, bool windowed)
 
 IMWindow* IMWindow::Create(const std::wstring& title, bool windowed)
 {
+    // Every screen writes in Arial: its face is looked up while the window opens.
+    PrepareFontFaces({ L"Arial" });
     auto display = IMDisplay::OpenWindow(title, windowed);
     if (!display) {
         DebugOutput(L"The game window could not be opened.");
@@ -85,9 +88,9 @@ IMWindow* IMWindow::Create(const std::wstring& title, bool windowed)
     return Open(std::move(display), windowed);
 }
 
-IMWindow* IMWindow::CreateHeadless(int width, int height)
+IMWindow* IMWindow::CreateHeadless(int width, int height, int outputWidth, int outputHeight)
 {
-    auto display = IMDisplay::OpenHeadless(width, height);
+    auto display = IMDisplay::OpenHeadless(width, height, outputWidth, outputHeight);
     if (!display) {
         DebugOutput(L"The headless display could not be opened.");
         return nullptr;
@@ -318,31 +321,38 @@ long IMWindow::Render()
             IntersectRect(inside, area, whole);
             area = inside;
         }
+        // What changed on screen: the area, and wherever a changed control turns out to draw.
+        RECT changedArea = area;
         resourceManager->BeginScene();
         if (EqualRect(area, whole)) {
             resourceManager->Clear();
             Paint(IMEvent(this, WM_PAINT));
         } else {
-            // A control may draw beyond its rectangle (a rotated picture): when one drew
-            // outside the area, the area grows to hold it and the frame is drawn again.
+            // A control may draw beyond its rectangle (a rotated picture), and a stretched
+            // picture cut by the area may come out differently from the whole one: the area
+            // grows to hold them and the frame is drawn again. (Redrawn whole, an unchanged
+            // stretched picture gives the pixels it gave before: they need no present.)
             for (int attempt = 0;; ++attempt) {
                 resourceManager->ClearArea(area);
                 Paint(IMEvent(this, WM_PAINT));
-                RECT grown = area;
                 for (const IMControl* control : changed)
-                    grown = UnionRect(grown, control->paintedBounds);
+                    changedArea = UnionRect(changedArea, control->paintedBounds);
+                IntersectRect(changedArea, changedArea, whole);
+                RECT grown = UnionRect(UnionRect(area, changedArea), resourceManager->CutStretchedQuads());
                 IntersectRect(grown, grown, whole);
                 if (EqualRect(grown, area))
                     break;
                 area = attempt < 2 ? grown : whole;
+                if (EqualRect(area, whole))
+                    changedArea = whole;
             }
         }
         ++resourceManager->frameCount;
         resourceManager->EndScene();
-        if (EqualRect(area, whole))
+        if (EqualRect(changedArea, whole))
             resourceManager->Present();
         else
-            resourceManager->PresentArea(area);
+            resourceManager->PresentArea(changedArea);
         lastFrameArea = area;
         SetDirty(false);
         ++framesDrawn;

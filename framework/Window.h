@@ -28,8 +28,10 @@ public:
     // when there is no display or no renderer.
     static IMWindow* Create(const std::wstring& title, bool windowed);
     // The same over an in-memory display of width x height: no window, the cursor simulated,
-    // input only through InjectMessage, posted messages and pushed SDL events.
-    static IMWindow* CreateHeadless(int width = 800, int height = 600);
+    // input only through InjectMessage, posted messages and pushed SDL events. With an output
+    // size, frames are presented letterboxed into an in-memory window of that size.
+    static IMWindow* CreateHeadless(int width = 800, int height = 600, int outputWidth = 0,
+        int outputHeight = 0);
 
     // The message loop: passes until the window quits; returns 0.
     static int Run(IMWindow* window);
@@ -84,7 +86,7 @@ public:
     void SetPartialFrames(bool on) { partialFrames = on; }
     bool PartialFrames() const { return partialFrames; }
     // The back-buffer rectangle the last drawn frame redrew (the whole back buffer for a full
-    // frame).
+    // frame). Only the part of it that changed is presented.
     RECT LastFrameArea() const { return lastFrameArea; }
     // Frame ticks counted by the renderer (drawn or skipped).
     uint32_t FrameCount() const;

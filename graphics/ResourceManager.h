@@ -141,6 +141,8 @@ public:
     // keeps drawing inside it; PresentArea shows only what lies in it and lifts the limit.
     void ClearArea(const RECT& area);
     void PresentArea(const RECT& area);
+    // Stretched pictures the area cut since ClearArea (IMDisplay::CutStretchedQuads).
+    RECT CutStretchedQuads() const { return window->CutStretchedQuads(); }
 
     // Device loss: true when the display reported a reset that has not been recovered.
     bool IsDeviceLost();

@@ -645,6 +645,7 @@ void IMDisplay::ClearArea(const RECT& area)
         SDL_SetRenderTarget(renderer, canvas);
     clip = RECT { 0, 0, canvasWidth, canvasHeight };
     limit = area;
+    cutStretched = RECT {};
     if (!ApplyClip())
         return; // nothing of the area lies on the canvas
     // The clear of a renderer ignores the clip rectangle; a fill keeps to it.
@@ -769,6 +770,17 @@ void IMDisplay::DrawQuad(IMTexture& texture, const std::array<QuadVertex, 4>& co
     if (!(maxX > float(limited.left) && minX < float(limited.right) && maxY > float(limited.top)
             && minY < float(limited.bottom)))
         return;
+    const RECT bounds { int32_t(std::floor(minX)), int32_t(std::floor(minY)), int32_t(std::ceil(maxX)),
+        int32_t(std::ceil(maxY)) };
+    if (!RectContains(limited, bounds)) {
+        const float stretchX = (corners[1].u - corners[0].u) * float(texture.width) - (corners[1].x - corners[0].x);
+        const float stretchY = (corners[3].v - corners[0].v) * float(texture.height) - (corners[3].y - corners[0].y);
+        if (std::fabs(stretchX) > 0.001f || std::fabs(stretchY) > 0.001f) {
+            RECT inside {};
+            if (IntersectRect(inside, bounds, visible))
+                cutStretched = UnionRect(cutStretched, inside);
+        }
+    }
     if (canvas && SDL_GetRenderTarget(renderer) != canvas) {
         SDL_SetRenderTarget(renderer, canvas);
         ApplyClip();

@@ -143,6 +143,11 @@ public:
     // happens only inside both. The whole canvas after Clear.
     RECT DrawLimit() const { return limit; }
     void SetDrawLimit(const RECT& rect);
+    // Since the last ClearArea: the bounds (inside the clip rectangle) of the stretched quads
+    // that the draw limit cut. A stretched picture cut by a limit is resampled from a rounded
+    // part of its texture, so its pixels may differ from those of the whole picture: a frame
+    // that must match a full one redraws such quads whole.
+    RECT CutStretchedQuads() const { return cutStretched; }
 
     // Draws a quad (corners top-left, top-right, bottom-right, bottom-left) as two triangles.
     void DrawQuad(IMTexture& texture, const std::array<QuadVertex, 4>& corners);
@@ -198,6 +203,7 @@ private:
     int canvasHeight { 0 };
     RECT clip {};
     RECT limit {};
+    RECT cutStretched {};
     bool lost { false };
     uint32_t initFlags { 0 };
 };
