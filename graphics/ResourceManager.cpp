@@ -73,12 +73,50 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::wstring& path)
 
 } // namespace
 
+const uint8_t* TextureSlot::Resident(int& pitch) const
+{
+    pitch = 0;
+    return textureObject ? textureObject->Resident(pitch) : nullptr;
+}
+
+bool TextureSlot::HasPixels() const
+{
+    int pitch = 0;
+    return !copy.empty() || Resident(pitch) != nullptr;
+}
+
+std::vector<uint8_t> TextureSlot::Texels() const
+{
+    if (!copy.empty())
+        return copy;
+    std::vector<uint8_t> texels;
+    int pitch = 0;
+    const uint8_t* resident = Resident(pitch);
+    if (!resident)
+        return texels;
+    const size_t rowBytes = size_t(textureWidth) * 4;
+    texels.resize(rowBytes * size_t(textureHeight));
+    for (int y = 0; y < textureHeight; ++y)
+        std::memcpy(texels.data() + rowBytes * size_t(y), resident + size_t(pitch) * size_t(y), rowBytes);
+    return texels;
+}
+
+uint8_t TextureSlot::TexelAlpha(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= textureWidth || y >= textureHeight)
+        return 0;
+    if (!copy.empty())
+        return copy[(size_t(textureWidth) * size_t(y) + size_t(x)) * 4 + 3];
+    int pitch = 0;
+    const uint8_t* resident = Resident(pitch);
+    return resident ? resident[size_t(pitch) * size_t(y) + size_t(x) * 4 + 3] : 0;
+}
+
 uint8_t TextureSlot::AlphaAt(int x, int y) const
 {
-    if (pixels.empty() || x < imageRect.left || y < imageRect.top || x >= imageRect.right
-        || y >= imageRect.bottom)
+    if (x < imageRect.left || y < imageRect.top || x >= imageRect.right || y >= imageRect.bottom)
         return 0;
-    return pixels[(size_t(textureWidth) * size_t(y) + size_t(x)) * 4 + 3];
+    return TexelAlpha(x, y);
 }
 
 // ---- Start-up and shutdown -----------------------------------------------------------------
@@ -322,8 +360,13 @@ int IMResourceManager::CreateTextureFromPixels(const std::wstring& name, int wid
 
 void IMResourceManager::EvictTexture(int index)
 {
-    if (TextureSlot* slot = LiveSlot(index))
-        slot->textureObject.reset();
+    TextureSlot* slot = LiveSlot(index);
+    if (!slot || !slot->textureObject)
+        return;
+    // The copy is all that will be left of the texture: take it now if it was read in place.
+    if (slot->copy.empty())
+        slot->copy = slot->Texels();
+    slot->textureObject.reset();
 }
 
 void IMResourceManager::SnapshotTexture(int index)
@@ -332,22 +375,26 @@ void IMResourceManager::SnapshotTexture(int index)
     // An evicted texture keeps its copy: the copy is all that is left of it.
     if (!slot || !slot->textureObject)
         return;
-    slot->pixels.clear();
+    std::vector<uint8_t>().swap(slot->copy);
+    // A texture in ordinary memory is read where it lies: no copy.
+    int residentPitch = 0;
+    if (slot->textureObject->Resident(residentPitch))
+        return;
     int pitch = 0;
     uint8_t* texels = slot->textureObject->Lock(pitch);
     if (!texels)
         return;
     size_t rowBytes = size_t(slot->textureWidth) * 4;
-    slot->pixels.resize(rowBytes * size_t(slot->textureHeight));
+    slot->copy.resize(rowBytes * size_t(slot->textureHeight));
     for (int y = 0; y < slot->textureHeight; ++y)
-        std::memcpy(slot->pixels.data() + rowBytes * size_t(y), texels + size_t(pitch) * size_t(y), rowBytes);
+        std::memcpy(slot->copy.data() + rowBytes * size_t(y), texels + size_t(pitch) * size_t(y), rowBytes);
     slot->textureObject->Unlock();
 }
 
 void IMResourceManager::RestoreTexture(int index)
 {
     TextureSlot* slot = LiveSlot(index);
-    if (!slot || slot->textureObject || slot->pixels.empty())
+    if (!slot || slot->textureObject || slot->copy.empty())
         return;
     std::unique_ptr<IMTexture> texture
         = CreateTextureEvicting(slot->textureWidth, slot->textureHeight, slot->format, slot->name);
@@ -359,9 +406,13 @@ void IMResourceManager::RestoreTexture(int index)
         return;
     size_t rowBytes = size_t(slot->textureWidth) * 4;
     for (int y = 0; y < slot->textureHeight; ++y)
-        std::memcpy(texels + size_t(pitch) * size_t(y), slot->pixels.data() + rowBytes * size_t(y), rowBytes);
+        std::memcpy(texels + size_t(pitch) * size_t(y), slot->copy.data() + rowBytes * size_t(y), rowBytes);
     texture->Unlock();
     slot->textureObject = std::move(texture);
+    // Back in ordinary memory, the texture is read in place again.
+    int residentPitch = 0;
+    if (slot->textureObject->Resident(residentPitch))
+        std::vector<uint8_t>().swap(slot->copy);
 }
 
 void IMResourceManager::UpdateTexture(int index, const std::function<void(uint8_t*, int, int)>& writer)
@@ -370,6 +421,10 @@ void IMResourceManager::UpdateTexture(int index, const std::function<void(uint8_
     TextureSlot* slot = LiveSlot(index);
     if (!slot || !writer)
         return;
+    // What the slot reads (hit tests, restoration) follows an update only when the texture
+    // is snapshotted: a texture read in place keeps its earlier texels in a copy till then.
+    if (slot->copy.empty() && slot->textureObject)
+        slot->copy = slot->Texels();
     int pitch = 0;
     uint8_t* texels = slot->textureObject ? slot->textureObject->Lock(pitch) : nullptr;
     if (!texels) {

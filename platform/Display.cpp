@@ -23,6 +23,8 @@
 // the renderer (and with it the texture) is gone.
 struct IMDisplayState {
     SDL_Renderer* renderer { nullptr };
+    // Textures are surfaces in ordinary memory (the software renderer).
+    bool residentTextures { false };
     size_t memoryLimit { 0 };
     size_t memoryInUse { 0 };
 };
@@ -275,6 +277,15 @@ uint8_t* IMTexture::Lock(int& pitch)
     return locked;
 }
 
+const uint8_t* IMTexture::Resident(int& pitch) const
+{
+    pitch = 0;
+    if (!state || !state->renderer || locked || !resident)
+        return nullptr;
+    pitch = residentPitch;
+    return resident;
+}
+
 void IMTexture::Unlock()
 {
     if (!locked)
@@ -421,6 +432,7 @@ bool IMDisplay::FinishOpening(int width, int height)
     canvasHeight = height;
     state = std::make_shared<IMDisplayState>();
     state->renderer = renderer;
+    state->residentTextures = DrawsIntoSurface();
     if (!CreateCanvas())
         return false;
     Clear();
@@ -584,6 +596,11 @@ std::unique_ptr<IMTexture> IMDisplay::CreateTexture(
     if (!texels)
         return nullptr;
     std::memset(texels, 0, size_t(pitch) * size_t(height));
+    if (state->residentTextures) {
+        // The software renderer's lock hands out the texture's own memory, which stays put.
+        result->resident = texels;
+        result->residentPitch = pitch;
+    }
     result->Unlock();
     return result;
 }

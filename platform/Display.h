@@ -61,6 +61,10 @@ public:
     // Returns the first texel and sets `pitch` (bytes per row), or null on failure.
     uint8_t* Lock(int& pitch);
     void Unlock();
+    // The texels where they can be read without a lock: textures of a display that draws on
+    // the processor live in ordinary memory. Null (pitch 0) for a texture of a graphics
+    // card; never valid while locked.
+    const uint8_t* Resident(int& pitch) const;
 
 private:
     friend class IMDisplay;
@@ -73,6 +77,8 @@ private:
     TextureFormat format { TextureFormat::ARGB };
     uint8_t* locked { nullptr };
     int lockedPitch { 0 };
+    const uint8_t* resident { nullptr };
+    int residentPitch { 0 };
 };
 
 class IMDisplay {
