@@ -32,6 +32,11 @@ int PowerOfTwoAtLeast(int value)
     return size;
 }
 
+// Texels actually stored for an image side: the image side, widened to a multiple of 16 (the
+// video converter writes whole blocks of 16) but never past the power of two. The power-of-two
+// size stays what the slot reports; only its drawn part takes memory.
+int StoredSide(int value) { return std::min(PowerOfTwoAtLeast(value), (value + 15) / 16 * 16); }
+
 bool IsUsableSize(int width, int height)
 {
     return width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide;
@@ -94,10 +99,13 @@ std::vector<uint8_t> TextureSlot::Texels() const
     const uint8_t* resident = Resident(pitch);
     if (!resident)
         return texels;
+    // Texels beyond the stored part of the texture are transparent black.
     const size_t rowBytes = size_t(textureWidth) * 4;
     texels.resize(rowBytes * size_t(textureHeight));
-    for (int y = 0; y < textureHeight; ++y)
-        std::memcpy(texels.data() + rowBytes * size_t(y), resident + size_t(pitch) * size_t(y), rowBytes);
+    const size_t storedBytes = std::min(rowBytes, size_t(textureObject->Width()) * 4);
+    const int storedRows = std::min(textureHeight, textureObject->Height());
+    for (int y = 0; y < storedRows; ++y)
+        std::memcpy(texels.data() + rowBytes * size_t(y), resident + size_t(pitch) * size_t(y), storedBytes);
     return texels;
 }
 
@@ -109,7 +117,9 @@ uint8_t TextureSlot::TexelAlpha(int x, int y) const
         return copy[(size_t(textureWidth) * size_t(y) + size_t(x)) * 4 + 3];
     int pitch = 0;
     const uint8_t* resident = Resident(pitch);
-    return resident ? resident[size_t(pitch) * size_t(y) + size_t(x) * 4 + 3] : 0;
+    if (!resident || x >= textureObject->Width() || y >= textureObject->Height())
+        return 0;
+    return resident[size_t(pitch) * size_t(y) + size_t(x) * 4 + 3];
 }
 
 uint8_t TextureSlot::AlphaAt(int x, int y) const
@@ -216,8 +226,7 @@ std::unique_ptr<IMTexture> IMResourceManager::CreateTextureObject(
     int width, int height, TextureFormat format)
 {
     bool outOfMemory = false;
-    auto texture = window->CreateTexture(
-        PowerOfTwoAtLeast(width), PowerOfTwoAtLeast(height), format, outOfMemory);
+    auto texture = window->CreateTexture(StoredSide(width), height, format, outOfMemory);
     if (!texture && outOfMemory)
         throw TextureOutOfMemory();
     return texture;
@@ -281,8 +290,8 @@ int IMResourceManager::FinishCreation(const std::wstring& name, int width, int h
     }
     auto slot = std::make_unique<TextureSlot>();
     slot->imageRect = RECT { 0, 0, width, height };
-    slot->textureWidth = texture->Width();
-    slot->textureHeight = texture->Height();
+    slot->textureWidth = PowerOfTwoAtLeast(width);
+    slot->textureHeight = PowerOfTwoAtLeast(height);
     slot->format = format;
     slot->name = name;
     slot->refCount = 1;
@@ -384,10 +393,13 @@ void IMResourceManager::SnapshotTexture(int index)
     uint8_t* texels = slot->textureObject->Lock(pitch);
     if (!texels)
         return;
+    // Texels beyond the stored part of the texture are transparent black.
     size_t rowBytes = size_t(slot->textureWidth) * 4;
     slot->copy.resize(rowBytes * size_t(slot->textureHeight));
-    for (int y = 0; y < slot->textureHeight; ++y)
-        std::memcpy(slot->copy.data() + rowBytes * size_t(y), texels + size_t(pitch) * size_t(y), rowBytes);
+    const size_t storedBytes = std::min(rowBytes, size_t(slot->textureObject->Width()) * 4);
+    const int storedRows = std::min(slot->textureHeight, slot->textureObject->Height());
+    for (int y = 0; y < storedRows; ++y)
+        std::memcpy(slot->copy.data() + rowBytes * size_t(y), texels + size_t(pitch) * size_t(y), storedBytes);
     slot->textureObject->Unlock();
 }
 
@@ -396,8 +408,8 @@ void IMResourceManager::RestoreTexture(int index)
     TextureSlot* slot = LiveSlot(index);
     if (!slot || slot->textureObject || slot->copy.empty())
         return;
-    std::unique_ptr<IMTexture> texture
-        = CreateTextureEvicting(slot->textureWidth, slot->textureHeight, slot->format, slot->name);
+    std::unique_ptr<IMTexture> texture = CreateTextureEvicting(
+        slot->imageRect.right, slot->imageRect.bottom, slot->format, slot->name);
     if (!texture)
         return;
     int pitch = 0;
@@ -405,8 +417,10 @@ void IMResourceManager::RestoreTexture(int index)
     if (!texels)
         return;
     size_t rowBytes = size_t(slot->textureWidth) * 4;
-    for (int y = 0; y < slot->textureHeight; ++y)
-        std::memcpy(texels + size_t(pitch) * size_t(y), slot->copy.data() + rowBytes * size_t(y), rowBytes);
+    const size_t storedBytes = std::min(rowBytes, size_t(texture->Width()) * 4);
+    const int storedRows = std::min(slot->textureHeight, texture->Height());
+    for (int y = 0; y < storedRows; ++y)
+        std::memcpy(texels + size_t(pitch) * size_t(y), slot->copy.data() + rowBytes * size_t(y), storedBytes);
     texture->Unlock();
     slot->textureObject = std::move(texture);
     // Back in ordinary memory, the texture is read in place again.
@@ -487,8 +501,10 @@ void IMResourceManager::DrawQuad(
             return;
     }
 
-    float tw = float(slot->textureWidth);
-    float th = float(slot->textureHeight);
+    // Texture coordinates address the texels actually stored (the image part of the
+    // power-of-two texture).
+    float tw = float(slot->textureObject->Width());
+    float th = float(slot->textureObject->Height());
     float us[4] = { float(src.left) / tw, float(src.right) / tw, float(src.right) / tw, float(src.left) / tw };
     float vs[4] = { float(src.top) / th, float(src.top) / th, float(src.bottom) / th, float(src.bottom) / th };
     float left = xs[0], right = xs[0], top = ys[0], bottom = ys[0];

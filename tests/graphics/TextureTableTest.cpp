@@ -251,6 +251,28 @@ TEST_F(TextureTable, TexturesInOrdinaryMemoryKeepACopyOnlyWhileEvicted)
     EXPECT_EQ(slot->Texels(), texels);
 }
 
+TEST_F(TextureTable, OnlyTheImagePartOfAPowerOfTwoTextureTakesMemory)
+{
+    // A 350 x 350 picture reports a 512 x 512 texture but stores 352 x 350 texels (whole
+    // blocks of 16 across); drawn and hit-tested as before.
+    const size_t before = display->TextureMemoryInUse();
+    int picture = manager->RegisterTexture(L"350", MakePng(350, 350, Tinted));
+    const TextureSlot* slot = manager->Slot(picture);
+    ASSERT_TRUE(slot);
+    EXPECT_EQ(slot->textureWidth, 512);
+    EXPECT_EQ(slot->textureHeight, 512);
+    EXPECT_EQ(display->TextureMemoryInUse() - before, size_t(352) * 350 * 4);
+    EXPECT_EQ(slot->Texels().size(), size_t(512) * 512 * 4);
+    EXPECT_EQ(slot->AlphaAt(349, 349), Tinted(349, 349).a);
+    EXPECT_EQ(slot->TexelAlpha(400, 400), 0);
+    // Drawn unscaled, the picture's last column lands texel for pixel.
+    manager->Clear();
+    manager->DrawQuad(picture, RECT { -100, 0, 250, 350 }, nullptr, 0xFFFFFFFF, 0.0f);
+    const Rgba want = Tinted(349, 7);
+    ASSERT_EQ(want.a, 255);
+    EXPECT_EQ(Pixel(249, 7), 0xFF000000u | uint32_t(want.r) << 16 | uint32_t(want.g) << 8 | want.b);
+}
+
 TEST_F(TextureTable, SnapshotOfAnEvictedTextureKeepsItsCopy)
 {
     int picture = MakeTexture(L"picture", 4, 4, Tinted);
