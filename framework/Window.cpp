@@ -3,6 +3,7 @@
 #include "framework/Messages.h"
 #include "graphics/ImageDecoder.h"
 #include "graphics/ResourceManager.h"
+#include "graphics/Skin.h"
 #include "platform/Cursor.h"
 #include "platform/Debug.h"
 #include "platform/Display.h"
@@ -75,8 +76,10 @@ IMWindow* IMWindow::Open(std::unique_ptr<IMDisplay> display, bool windowed)
 
 IMWindow* IMWindow::Create(const std::wstring& title, bool windowed)
 {
-    // Every screen writes in Arial: its face is looked up while the window opens.
+    // Every screen writes in Arial and wears the skin: the face is looked up and the skin
+    // decoded while the window opens.
     PrepareFontFaces({ L"Arial" });
+    PrepareSkin();
     auto display = IMDisplay::OpenWindow(title, windowed);
     if (!display) {
         DebugOutput(L"The game window could not be opened.");

@@ -312,6 +312,14 @@ int IMResourceManager::DecodeAndCreate(const std::wstring& name, std::span<const
     return FinishCreation(name, image->width, image->height, TextureFormat::ARGB, image->bgra);
 }
 
+int IMResourceManager::RegisterDecodedTexture(const std::wstring& name, const DecodedImage& image)
+{
+    int existing = FindTexture(name);
+    if (existing != slotCount)
+        return AddTextureRef(existing);
+    return FinishCreation(name, image.width, image.height, TextureFormat::ARGB, image.bgra);
+}
+
 int IMResourceManager::RegisterTexture(const std::wstring& name, std::span<const uint8_t> data)
 {
     int existing = FindTexture(name);

@@ -33,6 +33,8 @@
 #include <string>
 #include <vector>
 
+struct DecodedImage;
+
 // Raised by CreateTextureObject when the device has no texture memory left. The creating
 // operations catch it, evict another texture and retry; it reaches a caller only when
 // nothing is left to evict.
@@ -105,6 +107,8 @@ public:
     // Zero-filled texture of width x height (image rectangle), power-of-two sized.
     int CreateBlankTexture(const std::wstring& name, int width, int height,
         TextureFormat format = TextureFormat::ARGB);
+    // Texture of a picture decoded beforehand (DecodeImage).
+    int RegisterDecodedTexture(const std::wstring& name, const DecodedImage& image);
     // Texture holding a copy of width x height B, G, R, A texels (`pitch` bytes per row).
     int CreateTextureFromPixels(const std::wstring& name, int width, int height,
         const uint8_t* bgra, int pitch, TextureFormat format = TextureFormat::ARGB);
