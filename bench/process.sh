@@ -42,6 +42,8 @@ xvfb=
 wm=
 game=
 cleanup() {
+  # Whatever was measured is reported, also when a measurement had to stop early.
+  [ -f "$work/figures" ] && cat "$work/figures" > "$out"
   [ -n "$game" ] && kill "$game" 2> /dev/null
   [ -n "$wm" ] && kill "$wm" 2> /dev/null
   [ -n "$xvfb" ] && kill "$xvfb" 2> /dev/null
@@ -54,14 +56,17 @@ figure() { echo "$1|$2|$3|$4" >> "$work/figures"; }
 # "PASS" when the number $1 satisfies "$2 $3" (an awk comparison), else "FAIL".
 verdict() { awk -v v="$1" -v b="$3" "BEGIN { print (v $2 b) ? \"PASS\" : \"FAIL\" }"; }
 
-# Starts Xvfb with a screen of $1 (WIDTHxHEIGHT) and openbox on it; sets DISPLAY.
+# Starts Xvfb with a screen of $1 (WIDTHxHEIGHT) on a free display and openbox on it; sets
+# DISPLAY. False when the server does not come up within 30 s.
 start_display() {
-  local display=:$((110 + RANDOM % 80))
-  Xvfb "$display" -screen 0 "$1x24" -nolisten tcp > "$work/xvfb.log" 2>&1 &
+  : > "$work/display"
+  Xvfb -displayfd 9 -screen 0 "$1x24" -nolisten tcp 9> "$work/display" 2> "$work/xvfb.log" &
   xvfb=$!
-  export DISPLAY=$display
-  for _ in $(seq 50); do xdotool getmouselocation > /dev/null 2>&1 && break; sleep 0.1; done
-  xdotool getmouselocation > /dev/null 2>&1 || { echo "Xvfb did not start" >&2; exit 2; }
+  for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
+  [ -s "$work/display" ] || { echo "Xvfb did not start" >&2; return 1; }
+  export DISPLAY=:$(head -n 1 "$work/display")
+  for _ in $(seq 100); do xdotool getmouselocation > /dev/null 2>&1 && break; sleep 0.1; done
+  xdotool getmouselocation > /dev/null 2>&1 || { echo "Xvfb did not start" >&2; return 1; }
   openbox > "$work/openbox.log" 2>&1 &
   wm=$!
   # openbox announces itself on the root window once it manages the screen.
@@ -147,7 +152,11 @@ rss_figure() {
 # measure WIDTHxHEIGHT label: every figure on one screen size.
 measure() {
   local size=$1 at=$2 line percent peak_kb peak_mb
-  start_display "$size"
+  if ! start_display "$size"; then
+    figure "whole-process figures ($at)" "the X server did not start" "-" FAIL
+    stop_display
+    return
+  fi
 
   # ---- first frame against the floor ----
   line=$("$python" "$here/startup.py" "$exe" "$floor" "$rounds" 2> "$work/startup.log" | tee "$work/startup.txt" | sed -n 's/^median //p')
@@ -216,5 +225,3 @@ measure() {
 
 measure 800x600 "800x600"
 measure 1920x1080 "1920x1080 letterboxed"
-
-cat "$work/figures" > "$out"
