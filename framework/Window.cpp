@@ -12,6 +12,8 @@
 #include "platform/Resources.h"
 #include "platform/Text.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <exception>
 #include <thread>
@@ -76,6 +78,11 @@ IMWindow* IMWindow::Open(std::unique_ptr<IMDisplay> display, bool windowed)
 
 IMWindow* IMWindow::Create(const std::wstring& title, bool windowed)
 {
+    // Pictures, decoded frames and sound buffers come and go with the screens. Blocks of
+    // 128 KB and more are mapped on their own (glibc would otherwise raise that threshold as
+    // such blocks are freed and serve them from the heap, where freed memory stays resident),
+    // so that what a screen frees goes back to the system.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     // Every screen writes in Arial and wears the skin: the face is looked up and the skin
     // decoded while the window opens.
     PrepareFontFaces({ L"Arial" });
