@@ -148,7 +148,7 @@ def solve_level(level, pieces, shot):
         screen = screenshot(shot)
         tints = [tint] if tint else (TINTS[:1] if level == 0 else TINTS[1:])
         error, piece, x, y, used = find_top_piece(screen, remaining, tints)
-        if piece is None or error > (6 if BOX == [0, 0, 800, 600] else 16):
+        if piece is None or error > (6 if BOX == [0, 0, 800, 600] else 24):
             raise RuntimeError("puzzle %d: %d pieces left, none recognised (error %.1f)"
                                % (level + 1, len(remaining), error))
         tint = used
