@@ -15,7 +15,7 @@ python=/usr/bin/python3
 [ -x "$python" ] || python=python3
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTIRLAN_BUILD_BENCH=ON > /dev/null || exit 2
-cmake --build "$build" -j "$jobs" --target tirlan bench_drag bench_workbook bench_text bench_yuv > /dev/null \
+cmake --build "$build" -j "$jobs" --target tirlan sdl_floor bench_drag bench_workbook bench_text bench_yuv > /dev/null \
   || { echo "build failed (run cmake --build $build to see why)"; exit 2; }
 
 results=$(mktemp -d /tmp/tirlan-bench-XXXXXX)
@@ -31,7 +31,7 @@ for name in drag workbook text yuv; do
     || { echo "bench_$name failed:"; tail -n 5 "$results/$name.log"; }
 done
 
-echo "running the whole-process measurements under Xvfb ..." >&2
+echo "running the whole-process measurements under Xvfb and openbox (800x600, then 1920x1080) ..." >&2
 # The start screen is there once the application builds it and the entry no longer starts
 # the run at once.
 has_start=0
@@ -39,7 +39,7 @@ if grep -q BuildStartScreen "$root/app/IMApp.h" 2> /dev/null \
   && ! grep -q 'StartPressed' "$root/app/RunGame.cpp" 2> /dev/null; then
   has_start=1
 fi
-TIRLAN_HAS_START_SCREEN=$has_start bash "$root/bench/process.sh" "$build/tirlan" "$results/process.txt"
+TIRLAN_HAS_START_SCREEN=$has_start bash "$root/bench/process.sh" "$build/tirlan" "$build/bench/sdl_floor" "$results/process.txt"
 process_status=$?
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 

@@ -8,6 +8,9 @@ How: the piece on top of the others is seen whole. Every remaining piece's pictu
 area on a screenshot; a piece that matches exactly is on top, so a press well inside it
 picks it up, and the drop point follows from where it lies and its place in the frame.
 Exits 0 after the third puzzle, 1 with a reason on the last line otherwise.
+
+On a screen larger than 800 x 600 the game's canvas is scaled into a letterbox: screenshots
+are scaled back to canvas pixels and mouse positions out to screen pixels.
 """
 import os
 import subprocess
@@ -34,7 +37,31 @@ LEVELS = [
 SAMPLES = 400
 
 
+CANVAS = (800, 600)
+BOX = [0, 0, 800, 600]  # where the canvas lies on the screen: left, top, right, bottom
+
+
+def letterbox(width, height):
+    """The canvas's box on a screen of width x height (aspect kept, centred)."""
+    w, h = width, height
+    if width * CANVAS[1] <= height * CANVAS[0]:
+        h = (width * CANVAS[1] + CANVAS[0] // 2) // CANVAS[0]
+    else:
+        w = (height * CANVAS[0] + CANVAS[1] // 2) // CANVAS[1]
+    left, top = (width - w) // 2, (height - h) // 2
+    return [left, top, left + w, top + h]
+
+
+def to_screen(x, y):
+    """Screen pixel showing canvas pixel (x, y)."""
+    sx = BOX[0] + (2 * x + 1) * (BOX[2] - BOX[0]) // (2 * CANVAS[0])
+    sy = BOX[1] + (2 * y + 1) * (BOX[3] - BOX[1]) // (2 * CANVAS[1])
+    return sx, sy
+
+
 def xdo(*args):
+    if args and args[0] == "mousemove" and len(args) == 3:
+        args = ("mousemove", *to_screen(int(args[1]), int(args[2])))
     subprocess.run(["xdotool", *map(str, args)], check=False, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL)
 
@@ -42,7 +69,11 @@ def xdo(*args):
 def screenshot(path):
     subprocess.run(["import", "-window", "root", path], check=True, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL)
-    return np.asarray(Image.open(path).convert("RGB"), dtype=np.int16)
+    image = Image.open(path).convert("RGB")
+    BOX[:] = letterbox(*image.size)
+    if image.size != CANVAS:
+        image = image.crop(tuple(BOX)).resize(CANVAS, Image.BILINEAR)
+    return np.asarray(image, dtype=np.int16)
 
 
 class Piece:
@@ -117,7 +148,7 @@ def solve_level(level, pieces, shot):
         screen = screenshot(shot)
         tints = [tint] if tint else (TINTS[:1] if level == 0 else TINTS[1:])
         error, piece, x, y, used = find_top_piece(screen, remaining, tints)
-        if piece is None or error > 6:
+        if piece is None or error > (6 if BOX == [0, 0, 800, 600] else 24):
             raise RuntimeError("puzzle %d: %d pieces left, none recognised (error %.1f)"
                                % (level + 1, len(remaining), error))
         tint = used

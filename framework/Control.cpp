@@ -2,6 +2,7 @@
 
 #include "framework/Dialog.h"
 #include "framework/Messages.h"
+#include "framework/PaintDevice.h"
 
 IMControl::IMControl(IMDialog* parent, int layer) : parent(parent)
 {
@@ -176,7 +177,18 @@ long IMControl::OnKey(const IMKeyboardEvent& event)
 
 long IMControl::Paint(const IMEvent&)
 {
+    IMPaintDevice* device = GetPaintDevice();
+    RECT drawn {};
+    RECT* outer = device ? device->drawnBounds : nullptr;
+    if (device)
+        device->drawnBounds = &drawn;
     Draw();
+    if (device) {
+        device->drawnBounds = outer;
+        if (outer)
+            *outer = UnionRect(*outer, drawn);
+    }
+    paintedBounds = drawn;
     SetDirty(false);
     FireSignal(sigPaint, IMEvent(this, WM_PAINT));
     return 0;

@@ -83,6 +83,10 @@ public:
 
     // The dialog that owns this control; null only for the main window.
     IMDialog* parent { nullptr };
+    // Where the last paint of this control drew, in back-buffer pixels (empty when it drew
+    // nothing); for a dialog, the visible part of its rectangle. A partial frame repaints it
+    // when the control changes.
+    RECT paintedBounds {};
 
     IMEventSignal sigPaint;
     IMEventSignal sigClosed;

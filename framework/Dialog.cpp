@@ -373,6 +373,7 @@ bool IMDialogBase<IMEmptyView>::HitTest(int x, int y) const
 
 long IMDialogBase<IMEmptyView>::Paint(const IMEvent& event)
 {
+    paintedBounds = RECT {};
     if (!hidden) {
         IMPaintDevice* device = GetPaintDevice();
         const RECT r = GetRect();
@@ -382,6 +383,7 @@ long IMDialogBase<IMEmptyView>::Paint(const IMEvent& event)
             RECT clip {};
             visible = IntersectRect(clip, viewport, OffsetRect(r, device->originX, device->originY));
             if (visible) {
+                paintedBounds = clip;
                 const int32_t savedX = device->originX;
                 const int32_t savedY = device->originY;
                 device->SetViewport(clip);

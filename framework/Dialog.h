@@ -77,6 +77,9 @@ public:
     const ChildMap& GetPendingChildren() const { return pendingAdd; }
     // Whether `child` waits in this dialog's deletion queue.
     bool IsPendingDelete(const IMControl* child) const;
+    // Whether the dialog itself changed (children added or removed, moved, shown, hidden),
+    // as opposed to one of its children.
+    bool IsSelfDirty() const { return dirty; }
 
     // ---- overrides of IMControl ----
 

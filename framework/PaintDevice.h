@@ -25,6 +25,15 @@ public:
     // Drawing origin added to every quad; containers move it while they paint children.
     int32_t originX { 0 };
     int32_t originY { 0 };
+
+    // While not null, every quad drawn widens this rectangle by its bounding box (back-buffer
+    // pixels) as far as it lies inside the viewport; the paint traversal learns from it
+    // where each control drew.
+    RECT* drawnBounds { nullptr };
+
+protected:
+    // Widens *drawnBounds by the box (left, top)-(right, bottom) in back-buffer pixels.
+    void NoteDrawn(float left, float top, float right, float bottom);
 };
 
 // The device the tree paints through (null before a device exists). Not owned.

@@ -112,10 +112,7 @@ bool IMTextureView::HitTest(const POINT& point) const
     const TextureSlot* slot = resourceManager->Slot(texture);
     if (!slot || tx < 0 || ty < 0 || tx >= slot->textureWidth || ty >= slot->textureHeight)
         return false;
-    const size_t offset = (static_cast<size_t>(ty) * slot->textureWidth + static_cast<size_t>(tx)) * 4 + 3;
-    if (offset >= slot->pixels.size())
-        return false;
-    const int32_t texelAlpha = slot->pixels[offset];
+    const int32_t texelAlpha = slot->TexelAlpha(static_cast<int>(tx), static_cast<int>(ty));
     const int32_t colourAlpha = static_cast<int32_t>(colour >> 24);
     return (colourAlpha / 255) * texelAlpha >= alphaThreshold;
 }

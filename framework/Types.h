@@ -55,6 +55,25 @@ inline bool IntersectRect(RECT& out, const RECT& a, const RECT& b)
     return true;
 }
 
+// The smallest rectangle holding a and b; an empty rectangle adds nothing.
+inline RECT UnionRect(const RECT& a, const RECT& b)
+{
+    if (IsRectEmpty(a))
+        return IsRectEmpty(b) ? RECT {} : b;
+    if (IsRectEmpty(b))
+        return a;
+    return RECT { a.left < b.left ? a.left : b.left, a.top < b.top ? a.top : b.top,
+        a.right > b.right ? a.right : b.right, a.bottom > b.bottom ? a.bottom : b.bottom };
+}
+
+// Whether `inner` lies wholly inside `outer`; an empty rectangle lies inside anything.
+inline bool RectContains(const RECT& outer, const RECT& inner)
+{
+    return IsRectEmpty(inner)
+        || (inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right
+            && inner.bottom <= outer.bottom);
+}
+
 inline RECT OffsetRect(const RECT& r, int32_t dx, int32_t dy)
 {
     return RECT { r.left + dx, r.top + dy, r.right + dx, r.bottom + dy };

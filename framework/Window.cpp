@@ -3,12 +3,16 @@
 #include "framework/Messages.h"
 #include "graphics/ImageDecoder.h"
 #include "graphics/ResourceManager.h"
+#include "graphics/Skin.h"
 #include "platform/Cursor.h"
 #include "platform/Debug.h"
 #include "platform/Display.h"
+#include "platform/FontSource.h"
 #include "platform/Keyboard.h"
 #include "platform/Resources.h"
 #include "platform/Text.h"
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <exception>
@@ -74,6 +78,15 @@ IMWindow* IMWindow::Open(std::unique_ptr<IMDisplay> display, bool windowed)
 
 IMWindow* IMWindow::Create(const std::wstring& title, bool windowed)
 {
+    // Pictures, decoded frames and sound buffers come and go with the screens. Blocks of
+    // 128 KB and more are mapped on their own (glibc would otherwise raise that threshold as
+    // such blocks are freed and serve them from the heap, where freed memory stays resident),
+    // so that what a screen frees goes back to the system.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // Every screen writes in Arial and wears the skin: the face is looked up and the skin
+    // decoded while the window opens.
+    PrepareFontFaces({ L"Arial" });
+    PrepareSkin();
     auto display = IMDisplay::OpenWindow(title, windowed);
     if (!display) {
         DebugOutput(L"The game window could not be opened.");
@@ -85,9 +98,9 @@ IMWindow* IMWindow::Create(const std::wstring& title, bool windowed)
     return Open(std::move(display), windowed);
 }
 
-IMWindow* IMWindow::CreateHeadless(int width, int height)
+IMWindow* IMWindow::CreateHeadless(int width, int height, int outputWidth, int outputHeight)
 {
-    auto display = IMDisplay::OpenHeadless(width, height);
+    auto display = IMDisplay::OpenHeadless(width, height, outputWidth, outputHeight);
     if (!display) {
         DebugOutput(L"The headless display could not be opened.");
         return nullptr;
@@ -271,17 +284,86 @@ void IMWindow::HandleMessage(const IMWindowMessage& msg)
     }
 }
 
+namespace {
+
+// Adds to `area` where the frame must redraw for `control` and what changed below it: for a
+// changed control, where it drew last and where it lies now; a dialog that did not change
+// itself passes the question to its children. `origin` is the back-buffer position of the
+// parent's top-left corner, `clip` the visible part of the parent. Changed controls are
+// listed in `changed`.
+void CollectChanges(const IMControl* control, POINT origin, const RECT& clip, RECT& area,
+    std::vector<const IMControl*>& changed)
+{
+    if (!control->IsDirty())
+        return;
+    const RECT now = OffsetRect(control->GetRect(), origin.x, origin.y);
+    const auto* dialog = dynamic_cast<const IMDialog*>(control);
+    if (dialog != nullptr && !dialog->IsSelfDirty()) {
+        // Unmoved: its children drew inside its visible part, now as before.
+        RECT inner {};
+        if (dialog->IsHidden() || !IntersectRect(inner, clip, now))
+            return;
+        for (const auto& [layer, children] : dialog->GetChildren())
+            for (const IMControl* child : children)
+                CollectChanges(child, POINT { now.left, now.top }, inner, area, changed);
+        return;
+    }
+    RECT visible {};
+    IntersectRect(visible, clip, now);
+    area = UnionRect(area, UnionRect(control->paintedBounds, visible));
+    changed.push_back(control);
+}
+
+} // namespace
+
 long IMWindow::Render()
 {
     if (inactive || resourceManager == nullptr)
         return 0;
     if (IsDirty()) {
-        resourceManager->Clear();
+        const RECT whole { 0, 0, resourceManager->BackBufferWidth(), resourceManager->BackBufferHeight() };
+        RECT area = whole;
+        std::vector<const IMControl*> changed;
+        if (partialFrames && !IsSelfDirty()) {
+            area = RECT {};
+            CollectChanges(this, POINT { 0, 0 }, whole, area, changed);
+            RECT inside {};
+            IntersectRect(inside, area, whole);
+            area = inside;
+        }
+        // What changed on screen: the area, and wherever a changed control turns out to draw.
+        RECT changedArea = area;
         resourceManager->BeginScene();
-        Paint(IMEvent(this, WM_PAINT));
+        if (EqualRect(area, whole)) {
+            resourceManager->Clear();
+            Paint(IMEvent(this, WM_PAINT));
+        } else {
+            // A control may draw beyond its rectangle (a rotated picture), and a stretched
+            // picture cut by the area may come out differently from the whole one: the area
+            // grows to hold them and the frame is drawn again. (Redrawn whole, an unchanged
+            // stretched picture gives the pixels it gave before: they need no present.)
+            for (int attempt = 0;; ++attempt) {
+                resourceManager->ClearArea(area);
+                Paint(IMEvent(this, WM_PAINT));
+                for (const IMControl* control : changed)
+                    changedArea = UnionRect(changedArea, control->paintedBounds);
+                IntersectRect(changedArea, changedArea, whole);
+                RECT grown = UnionRect(UnionRect(area, changedArea), resourceManager->CutStretchedQuads());
+                IntersectRect(grown, grown, whole);
+                if (EqualRect(grown, area))
+                    break;
+                area = attempt < 2 ? grown : whole;
+                if (EqualRect(area, whole))
+                    changedArea = whole;
+            }
+        }
         ++resourceManager->frameCount;
         resourceManager->EndScene();
-        resourceManager->Present();
+        if (EqualRect(changedArea, whole))
+            resourceManager->Present();
+        else
+            resourceManager->PresentArea(changedArea);
+        lastFrameArea = area;
         SetDirty(false);
         ++framesDrawn;
     } else {

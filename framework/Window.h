@@ -29,8 +29,10 @@ public:
     // when there is no display or no renderer.
     static IMWindow* Create(const std::wstring& title, bool windowed);
     // The same over an in-memory display of width x height: no window, the cursor simulated,
-    // input only through InjectMessage, posted messages and pushed SDL events.
-    static IMWindow* CreateHeadless(int width = 800, int height = 600);
+    // input only through InjectMessage, posted messages and pushed SDL events. With an output
+    // size, frames are presented letterboxed into an in-memory window of that size.
+    static IMWindow* CreateHeadless(int width = 800, int height = 600, int outputWidth = 0,
+        int outputHeight = 0);
 
     // The message loop: passes until the window quits; returns 0.
     static int Run(IMWindow* window);
@@ -80,6 +82,13 @@ public:
     virtual long Render();
     // Frames actually drawn since creation.
     uint32_t FramesDrawn() const { return framesDrawn; }
+    // Whether a frame redraws and presents only the part of the window that changed (the
+    // default) rather than the whole window.
+    void SetPartialFrames(bool on) { partialFrames = on; }
+    bool PartialFrames() const { return partialFrames; }
+    // The back-buffer rectangle the last drawn frame redrew (the whole back buffer for a full
+    // frame). Only the part of it that changed is presented.
+    RECT LastFrameArea() const { return lastFrameArea; }
     // Frame ticks counted by the renderer (drawn or skipped).
     uint32_t FrameCount() const;
 
@@ -112,6 +121,8 @@ private:
     bool closing { false };
     uint32_t framesDrawn { 0 };
     uint32_t passWithin { UINT32_MAX };
+    bool partialFrames { true };
+    RECT lastFrameArea {};
 };
 
 namespace im_timer_detail {

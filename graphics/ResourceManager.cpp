@@ -12,6 +12,7 @@
 #include "platform/Resources.h"
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -30,6 +31,11 @@ int PowerOfTwoAtLeast(int value)
         size *= 2;
     return size;
 }
+
+// Texels actually stored for an image side: the image side, widened to a multiple of 16 (the
+// video converter writes whole blocks of 16) but never past the power of two. The power-of-two
+// size stays what the slot reports; only its drawn part takes memory.
+int StoredSide(int value) { return std::min(PowerOfTwoAtLeast(value), (value + 15) / 16 * 16); }
 
 bool IsUsableSize(int width, int height)
 {
@@ -72,12 +78,55 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::wstring& path)
 
 } // namespace
 
+const uint8_t* TextureSlot::Resident(int& pitch) const
+{
+    pitch = 0;
+    return textureObject ? textureObject->Resident(pitch) : nullptr;
+}
+
+bool TextureSlot::HasPixels() const
+{
+    int pitch = 0;
+    return !copy.empty() || Resident(pitch) != nullptr;
+}
+
+std::vector<uint8_t> TextureSlot::Texels() const
+{
+    if (!copy.empty())
+        return copy;
+    std::vector<uint8_t> texels;
+    int pitch = 0;
+    const uint8_t* resident = Resident(pitch);
+    if (!resident)
+        return texels;
+    // Texels beyond the stored part of the texture are transparent black.
+    const size_t rowBytes = size_t(textureWidth) * 4;
+    texels.resize(rowBytes * size_t(textureHeight));
+    const size_t storedBytes = std::min(rowBytes, size_t(textureObject->Width()) * 4);
+    const int storedRows = std::min(textureHeight, textureObject->Height());
+    for (int y = 0; y < storedRows; ++y)
+        std::memcpy(texels.data() + rowBytes * size_t(y), resident + size_t(pitch) * size_t(y), storedBytes);
+    return texels;
+}
+
+uint8_t TextureSlot::TexelAlpha(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= textureWidth || y >= textureHeight)
+        return 0;
+    if (!copy.empty())
+        return copy[(size_t(textureWidth) * size_t(y) + size_t(x)) * 4 + 3];
+    int pitch = 0;
+    const uint8_t* resident = Resident(pitch);
+    if (!resident || x >= textureObject->Width() || y >= textureObject->Height())
+        return 0;
+    return resident[size_t(pitch) * size_t(y) + size_t(x) * 4 + 3];
+}
+
 uint8_t TextureSlot::AlphaAt(int x, int y) const
 {
-    if (pixels.empty() || x < imageRect.left || y < imageRect.top || x >= imageRect.right
-        || y >= imageRect.bottom)
+    if (x < imageRect.left || y < imageRect.top || x >= imageRect.right || y >= imageRect.bottom)
         return 0;
-    return pixels[(size_t(textureWidth) * size_t(y) + size_t(x)) * 4 + 3];
+    return TexelAlpha(x, y);
 }
 
 // ---- Start-up and shutdown -----------------------------------------------------------------
@@ -177,8 +226,7 @@ std::unique_ptr<IMTexture> IMResourceManager::CreateTextureObject(
     int width, int height, TextureFormat format)
 {
     bool outOfMemory = false;
-    auto texture = window->CreateTexture(
-        PowerOfTwoAtLeast(width), PowerOfTwoAtLeast(height), format, outOfMemory);
+    auto texture = window->CreateTexture(StoredSide(width), height, format, outOfMemory);
     if (!texture && outOfMemory)
         throw TextureOutOfMemory();
     return texture;
@@ -242,8 +290,8 @@ int IMResourceManager::FinishCreation(const std::wstring& name, int width, int h
     }
     auto slot = std::make_unique<TextureSlot>();
     slot->imageRect = RECT { 0, 0, width, height };
-    slot->textureWidth = texture->Width();
-    slot->textureHeight = texture->Height();
+    slot->textureWidth = PowerOfTwoAtLeast(width);
+    slot->textureHeight = PowerOfTwoAtLeast(height);
     slot->format = format;
     slot->name = name;
     slot->refCount = 1;
@@ -262,6 +310,14 @@ int IMResourceManager::DecodeAndCreate(const std::wstring& name, std::span<const
         return slotCount;
     }
     return FinishCreation(name, image->width, image->height, TextureFormat::ARGB, image->bgra);
+}
+
+int IMResourceManager::RegisterDecodedTexture(const std::wstring& name, const DecodedImage& image)
+{
+    int existing = FindTexture(name);
+    if (existing != slotCount)
+        return AddTextureRef(existing);
+    return FinishCreation(name, image.width, image.height, TextureFormat::ARGB, image.bgra);
 }
 
 int IMResourceManager::RegisterTexture(const std::wstring& name, std::span<const uint8_t> data)
@@ -321,8 +377,13 @@ int IMResourceManager::CreateTextureFromPixels(const std::wstring& name, int wid
 
 void IMResourceManager::EvictTexture(int index)
 {
-    if (TextureSlot* slot = LiveSlot(index))
-        slot->textureObject.reset();
+    TextureSlot* slot = LiveSlot(index);
+    if (!slot || !slot->textureObject)
+        return;
+    // The copy is all that will be left of the texture: take it now if it was read in place.
+    if (slot->copy.empty())
+        slot->copy = slot->Texels();
+    slot->textureObject.reset();
 }
 
 void IMResourceManager::SnapshotTexture(int index)
@@ -331,25 +392,32 @@ void IMResourceManager::SnapshotTexture(int index)
     // An evicted texture keeps its copy: the copy is all that is left of it.
     if (!slot || !slot->textureObject)
         return;
-    slot->pixels.clear();
+    std::vector<uint8_t>().swap(slot->copy);
+    // A texture in ordinary memory is read where it lies: no copy.
+    int residentPitch = 0;
+    if (slot->textureObject->Resident(residentPitch))
+        return;
     int pitch = 0;
     uint8_t* texels = slot->textureObject->Lock(pitch);
     if (!texels)
         return;
+    // Texels beyond the stored part of the texture are transparent black.
     size_t rowBytes = size_t(slot->textureWidth) * 4;
-    slot->pixels.resize(rowBytes * size_t(slot->textureHeight));
-    for (int y = 0; y < slot->textureHeight; ++y)
-        std::memcpy(slot->pixels.data() + rowBytes * size_t(y), texels + size_t(pitch) * size_t(y), rowBytes);
+    slot->copy.resize(rowBytes * size_t(slot->textureHeight));
+    const size_t storedBytes = std::min(rowBytes, size_t(slot->textureObject->Width()) * 4);
+    const int storedRows = std::min(slot->textureHeight, slot->textureObject->Height());
+    for (int y = 0; y < storedRows; ++y)
+        std::memcpy(slot->copy.data() + rowBytes * size_t(y), texels + size_t(pitch) * size_t(y), storedBytes);
     slot->textureObject->Unlock();
 }
 
 void IMResourceManager::RestoreTexture(int index)
 {
     TextureSlot* slot = LiveSlot(index);
-    if (!slot || slot->textureObject || slot->pixels.empty())
+    if (!slot || slot->textureObject || slot->copy.empty())
         return;
-    std::unique_ptr<IMTexture> texture
-        = CreateTextureEvicting(slot->textureWidth, slot->textureHeight, slot->format, slot->name);
+    std::unique_ptr<IMTexture> texture = CreateTextureEvicting(
+        slot->imageRect.right, slot->imageRect.bottom, slot->format, slot->name);
     if (!texture)
         return;
     int pitch = 0;
@@ -357,10 +425,16 @@ void IMResourceManager::RestoreTexture(int index)
     if (!texels)
         return;
     size_t rowBytes = size_t(slot->textureWidth) * 4;
-    for (int y = 0; y < slot->textureHeight; ++y)
-        std::memcpy(texels + size_t(pitch) * size_t(y), slot->pixels.data() + rowBytes * size_t(y), rowBytes);
+    const size_t storedBytes = std::min(rowBytes, size_t(texture->Width()) * 4);
+    const int storedRows = std::min(slot->textureHeight, texture->Height());
+    for (int y = 0; y < storedRows; ++y)
+        std::memcpy(texels + size_t(pitch) * size_t(y), slot->copy.data() + rowBytes * size_t(y), storedBytes);
     texture->Unlock();
     slot->textureObject = std::move(texture);
+    // Back in ordinary memory, the texture is read in place again.
+    int residentPitch = 0;
+    if (slot->textureObject->Resident(residentPitch))
+        std::vector<uint8_t>().swap(slot->copy);
 }
 
 void IMResourceManager::UpdateTexture(int index, const std::function<void(uint8_t*, int, int)>& writer)
@@ -369,6 +443,10 @@ void IMResourceManager::UpdateTexture(int index, const std::function<void(uint8_
     TextureSlot* slot = LiveSlot(index);
     if (!slot || !writer)
         return;
+    // What the slot reads (hit tests, restoration) follows an update only when the texture
+    // is snapshotted: a texture read in place keeps its earlier texels in a copy till then.
+    if (slot->copy.empty() && slot->textureObject)
+        slot->copy = slot->Texels();
     int pitch = 0;
     uint8_t* texels = slot->textureObject ? slot->textureObject->Lock(pitch) : nullptr;
     if (!texels) {
@@ -431,10 +509,20 @@ void IMResourceManager::DrawQuad(
             return;
     }
 
-    float tw = float(slot->textureWidth);
-    float th = float(slot->textureHeight);
+    // Texture coordinates address the texels actually stored (the image part of the
+    // power-of-two texture).
+    float tw = float(slot->textureObject->Width());
+    float th = float(slot->textureObject->Height());
     float us[4] = { float(src.left) / tw, float(src.right) / tw, float(src.right) / tw, float(src.left) / tw };
     float vs[4] = { float(src.top) / th, float(src.top) / th, float(src.bottom) / th, float(src.bottom) / th };
+    float left = xs[0], right = xs[0], top = ys[0], bottom = ys[0];
+    for (int i = 1; i < 4; ++i) {
+        left = std::min(left, xs[i]);
+        right = std::max(right, xs[i]);
+        top = std::min(top, ys[i]);
+        bottom = std::max(bottom, ys[i]);
+    }
+    NoteDrawn(float(originX) + left, float(originY) + top, float(originX) + right, float(originY) + bottom);
     std::array<QuadVertex, 4> corners;
     for (int i = 0; i < 4; ++i) {
         corners[size_t(i)] = QuadVertex { float(originX) + xs[i], float(originY) + ys[i], 0.0f, 1.0f, colour,
@@ -450,6 +538,10 @@ void IMResourceManager::BeginScene() { }
 void IMResourceManager::EndScene() { }
 
 void IMResourceManager::Present() { window->Present(); }
+
+void IMResourceManager::ClearArea(const RECT& area) { window->ClearArea(area); }
+
+void IMResourceManager::PresentArea(const RECT& area) { window->PresentArea(area); }
 
 bool IMResourceManager::IsDeviceLost()
 {

@@ -9,8 +9,13 @@
 // for the caller, who gives it back with ReleaseTexture.
 //
 // Texel layout: 32 bits per texel, bytes in memory B, G, R, A. The image sits in the top-left
-// corner of a power-of-two texture; texel (x, y) of `pixels` is at byte
+// corner of a power-of-two texture; texel (x, y) of Texels() is at byte
 // (textureWidth * y + x) * 4.
+//
+// Every texture can be read back on the processor (hit tests, restoration after device
+// loss). A texture that lives in ordinary memory (the software renderer) is read where it
+// lies; only a texture of a graphics card, or one whose texture object was given up, keeps a
+// copy of its texels.
 //
 // Everything here runs on the user-interface thread.
 
@@ -27,6 +32,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+struct DecodedImage;
 
 // Raised by CreateTextureObject when the device has no texture memory left. The creating
 // operations catch it, evict another texture and retry; it reaches a caller only when
@@ -47,13 +54,24 @@ struct TextureSlot {
     TextureFormat format { TextureFormat::ARGB };
     std::wstring name;
     int32_t refCount { 0 };
-    // Copy of the texels, textureHeight rows of 4 * textureWidth bytes; empty when no copy
-    // could be taken (then the slot answers no hit tests and cannot be restored).
-    std::vector<uint8_t> pixels;
+    // Copy of the texels, textureHeight rows of 4 * textureWidth bytes, kept only while the
+    // texture object cannot be read in place (a graphics card's, or given up). Empty when no
+    // copy is needed, or none could be taken.
+    std::vector<uint8_t> copy;
 
-    bool HasPixels() const { return !pixels.empty(); }
-    // Alpha of image texel (x, y); 0 outside the image or without a pixel copy.
+    // Whether the texels can be read (in place or from the copy); a slot that cannot answers
+    // no hit tests and cannot be restored.
+    bool HasPixels() const;
+    // The texels, textureHeight rows of 4 * textureWidth bytes; empty when they cannot be read.
+    std::vector<uint8_t> Texels() const;
+    // Alpha of image texel (x, y); 0 outside the image or without readable texels.
     uint8_t AlphaAt(int x, int y) const;
+    // Alpha of texel (x, y) of the whole texture; 0 outside it or without readable texels.
+    uint8_t TexelAlpha(int x, int y) const;
+
+private:
+    // The texels in place: the first row and the pitch; null when not resident.
+    const uint8_t* Resident(int& pitch) const;
 };
 
 class IMResourceManager final : public IMPaintDevice {
@@ -89,6 +107,8 @@ public:
     // Zero-filled texture of width x height (image rectangle), power-of-two sized.
     int CreateBlankTexture(const std::wstring& name, int width, int height,
         TextureFormat format = TextureFormat::ARGB);
+    // Texture of a picture decoded beforehand (DecodeImage).
+    int RegisterDecodedTexture(const std::wstring& name, const DecodedImage& image);
     // Texture holding a copy of width x height B, G, R, A texels (`pitch` bytes per row).
     int CreateTextureFromPixels(const std::wstring& name, int width, int height,
         const uint8_t* bgra, int pitch, TextureFormat format = TextureFormat::ARGB);
@@ -137,6 +157,12 @@ public:
     void BeginScene();
     void EndScene();
     void Present();
+    // A frame that redraws only `area` (back-buffer pixels): ClearArea fills it black and
+    // keeps drawing inside it; PresentArea shows only what lies in it and lifts the limit.
+    void ClearArea(const RECT& area);
+    void PresentArea(const RECT& area);
+    // Stretched pictures the area cut since ClearArea (IMDisplay::CutStretchedQuads).
+    RECT CutStretchedQuads() const { return window->CutStretchedQuads(); }
 
     // Device loss: true when the display reported a reset that has not been recovered.
     bool IsDeviceLost();

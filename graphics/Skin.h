@@ -84,6 +84,9 @@ static_assert(kSkinTable.size() == 57, "the skin has 57 pictures");
 // or cannot be decoded is reported on the diagnostic output and skipped; the others are
 // still registered. Returns how many were registered.
 size_t RegisterSkin(IMResourceManager& manager);
+// Decodes every skin picture on a thread of its own, so that the work overlaps the opening
+// of the window; the next RegisterSkin takes the decoded pictures (waiting for them).
+void PrepareSkin();
 // Drops the registration reference of every skin picture, in table order.
 void ReleaseSkin(IMResourceManager& manager);
 

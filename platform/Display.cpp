@@ -13,6 +13,7 @@
 #include "platform/Text.h"
 
 #include <SDL.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -31,6 +32,8 @@
 // the renderer (and with it the texture) is gone.
 struct IMDisplayState {
     SDL_Renderer* renderer { nullptr };
+    // Textures are surfaces in ordinary memory (the software renderer).
+    bool residentTextures { false };
     size_t memoryLimit { 0 };
     size_t memoryInUse { 0 };
 };
@@ -62,13 +65,23 @@ int64_t FloorDiv(int64_t a, int64_t b)
 SDL_Rect ToSdl(const RECT& r) { return SDL_Rect { r.left, r.top, r.right - r.left, r.bottom - r.top }; }
 
 // With TIRLAN_TRACE_FIRST_FRAME set, the first present writes "first frame <ms> ms": the
-// time since the process started (its start time in /proc/self/stat, boot-clock ticks).
+// time since the process started (its start time in /proc/self/stat, boot-clock ticks of
+// 10 ms), or, more precisely, since TIRLAN_TRACE_FIRST_FRAME_SINCE when a launcher sets it
+// (milliseconds of the boot clock just before it started the program).
 void TraceFirstFrame()
 {
     static bool done = false;
     if (done || !std::getenv("TIRLAN_TRACE_FIRST_FRAME"))
         return;
     done = true;
+    if (const char* since = std::getenv("TIRLAN_TRACE_FIRST_FRAME_SINCE")) {
+        timespec now {};
+        if (::clock_gettime(CLOCK_BOOTTIME, &now) == 0) {
+            const double nowMs = double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+            DebugOutput("first frame " + std::to_string(std::lround(nowMs - std::strtod(since, nullptr))) + " ms");
+        }
+        return;
+    }
     std::ifstream file("/proc/self/stat");
     std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     std::istringstream fields(stat.substr(std::min(stat.size(), stat.rfind(')') + 1)));
@@ -106,21 +119,137 @@ bool DrawsThroughSoftwareOpenGl(SDL_Renderer* renderer)
     return false;
 }
 
-// Whether the display is an X server that offers no direct rendering (DRI2 or DRI3), as Xvfb
-// and remote displays do: OpenGL would then rasterise on the processor, and merely loading
-// that driver costs some 60 MB. Asked on a connection of its own, before any window exists.
-bool XServerWithoutDirectRendering()
+// What the window is opened on, learnt from an X server on a connection of its own before
+// any window exists.
+struct ServerTraits {
+    // The server offers no direct rendering (DRI2 or DRI3), as Xvfb and remote displays do:
+    // OpenGL would rasterise on the processor, and merely loading that driver costs some
+    // 60 MB.
+    bool withoutDirectRendering { false };
+    // A window manager that carries out full-screen requests (EWMH) runs.
+    bool windowManager { true };
+};
+
+// The window manager's check window, when one announces itself on the root window.
+Window WindowManagerCheck(Display* x, Window on)
 {
+    const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None)
+        return None;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    Window found = None;
+    if (XGetWindowProperty(x, on, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success
+        && type == XA_WINDOW && format == 32 && count == 1 && data != nullptr)
+        found = *reinterpret_cast<Window*>(data);
+    if (data != nullptr)
+        XFree(data);
+    return found;
+}
+
+ServerTraits AskServer()
+{
+    ServerTraits traits;
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver == nullptr || std::strcmp(driver, "x11") != 0)
-        return false;
+        return traits;
     Display* x = XOpenDisplay(nullptr);
     if (x == nullptr)
-        return false;
+        return traits;
     int opcode = 0, event = 0, error = 0;
     const bool direct = XQueryExtension(x, "DRI3", &opcode, &event, &error) || XQueryExtension(x, "DRI2", &opcode, &event, &error);
+    traits.withoutDirectRendering = !direct;
+    // A live manager's check window names itself (a stale property of a dead one does not).
+    const Window check = WindowManagerCheck(x, DefaultRootWindow(x));
+    traits.windowManager = check != None && WindowManagerCheck(x, check) == check;
     XCloseDisplay(x);
-    return !direct;
+    return traits;
+}
+
+bool IsPlainXrgb(const SDL_Surface* surface)
+{
+    const SDL_PixelFormat* f = surface->format;
+    return f->BytesPerPixel == 4 && f->Rmask == 0x00FF0000u && f->Gmask == 0x0000FF00u
+        && f->Bmask == 0x000000FFu;
+}
+
+// Mixes two 0xAARRGGBB words, `weight` (0..256) parts of b to 256 - weight of a.
+inline uint32_t Mix(uint32_t a, uint32_t b, uint32_t weight)
+{
+    const uint32_t keep = 256 - weight;
+    const uint32_t rb = (((a & 0x00FF00FFu) * keep + (b & 0x00FF00FFu) * weight) >> 8) & 0x00FF00FFu;
+    const uint32_t ag = (((a >> 8) & 0x00FF00FFu) * keep + ((b >> 8) & 0x00FF00FFu) * weight) & 0xFF00FF00u;
+    return rb | ag;
+}
+
+// Where output pixel `i` of a box `boxSize` wide samples a canvas `canvasSize` wide: the two
+// canvas pixels and the weight (0..256) of the second. Pixel centres map onto each other.
+struct Sample {
+    int first;
+    int second;
+    uint32_t weight;
+};
+
+Sample SampleAt(int i, int boxSize, int canvasSize)
+{
+    const int64_t fixed = ((int64_t(2 * i + 1) * canvasSize) << 16) / (int64_t(2) * boxSize) - 32768;
+    const int64_t limit = int64_t(canvasSize - 1) << 16;
+    const int64_t u = std::clamp<int64_t>(fixed, 0, limit);
+    const int first = int(u >> 16);
+    return Sample { first, std::min(first + 1, canvasSize - 1), uint32_t((u >> 8) & 0xFF) };
+}
+
+// Copies the part `part` (window pixels, inside `box`) of the canvas image scaled into `box`
+// to `dst`. Every window pixel is a function of the canvas and its own position alone, so
+// scaling a part gives exactly the pixels that scaling the whole box gives there.
+void ScaleInto(const SDL_Surface* canvas, SDL_Surface* dst, const RECT& box, const RECT& part)
+{
+    const int boxWidth = RectWidth(box);
+    const int boxHeight = RectHeight(box);
+    const auto* srcBase = static_cast<const uint8_t*>(canvas->pixels);
+    auto* dstBase = static_cast<uint8_t*>(dst->pixels);
+    const int width = RectWidth(part);
+    if (boxWidth == canvas->w && boxHeight == canvas->h) {
+        for (int y = part.top; y < part.bottom; ++y)
+            std::memcpy(dstBase + size_t(y) * size_t(dst->pitch) + size_t(part.left) * 4,
+                srcBase + size_t(y - box.top) * size_t(canvas->pitch) + size_t(part.left - box.left) * 4,
+                size_t(width) * 4);
+        return;
+    }
+    std::vector<Sample> columns(static_cast<size_t>(width));
+    for (int x = 0; x < width; ++x)
+        columns[size_t(x)] = SampleAt(part.left + x - box.left, boxWidth, canvas->w);
+    for (int y = part.top; y < part.bottom; ++y) {
+        const Sample row = SampleAt(y - box.top, boxHeight, canvas->h);
+        const auto* upper = reinterpret_cast<const uint32_t*>(srcBase + size_t(row.first) * size_t(canvas->pitch));
+        const auto* lower = reinterpret_cast<const uint32_t*>(srcBase + size_t(row.second) * size_t(canvas->pitch));
+        auto* out = reinterpret_cast<uint32_t*>(dstBase + size_t(y) * size_t(dst->pitch)) + part.left;
+        for (int x = 0; x < width; ++x) {
+            const Sample& c = columns[size_t(x)];
+            const uint32_t top = Mix(upper[c.first], upper[c.second], c.weight);
+            const uint32_t bottom = Mix(lower[c.first], lower[c.second], c.weight);
+            out[x] = Mix(top, bottom, row.weight);
+        }
+    }
+}
+
+// The window pixels whose image may change when the canvas rectangle `area` changes: every
+// pixel that samples a canvas pixel in it, with a margin.
+RECT WindowPartOf(const RECT& area, const RECT& box, int canvasWidth, int canvasHeight)
+{
+    const int64_t bw = RectWidth(box);
+    const int64_t bh = RectHeight(box);
+    RECT part {
+        box.left + int32_t(FloorDiv((int64_t(area.left) - 2) * bw, canvasWidth)),
+        box.top + int32_t(FloorDiv((int64_t(area.top) - 2) * bh, canvasHeight)),
+        box.left + int32_t(-FloorDiv(-(int64_t(area.right) + 2) * bw, canvasWidth)),
+        box.top + int32_t(-FloorDiv(-(int64_t(area.bottom) + 2) * bh, canvasHeight)),
+    };
+    RECT inside {};
+    IntersectRect(inside, part, box);
+    return inside;
 }
 
 } // namespace
@@ -155,6 +284,15 @@ uint8_t* IMTexture::Lock(int& pitch)
     locked = static_cast<uint8_t*>(texels);
     pitch = lockedPitch;
     return locked;
+}
+
+const uint8_t* IMTexture::Resident(int& pitch) const
+{
+    pitch = 0;
+    if (!state || !state->renderer || locked || !resident)
+        return nullptr;
+    pitch = residentPitch;
+    return resident;
 }
 
 void IMTexture::Unlock()
@@ -201,11 +339,12 @@ std::unique_ptr<IMDisplay> IMDisplay::OpenWindow(const std::wstring& title, bool
     // TIRLAN_RENDERER=software or =accelerated chooses; otherwise the software renderer serves
     // an X server without direct rendering, and an accelerated renderer is kept unless its
     // driver turns out to rasterise on the processor.
+    const ServerTraits server = AskServer();
     const char* choice = std::getenv("TIRLAN_RENDERER");
     const bool forceAccelerated = choice != nullptr && std::strcmp(choice, "accelerated") == 0;
     const bool forceSoftware = (choice != nullptr && std::strcmp(choice, "software") == 0)
-        || (!forceAccelerated && XServerWithoutDirectRendering());
-    // Nor may SDL back the software renderer's window surface with an OpenGL one.
+        || (!forceAccelerated && server.withoutDirectRendering);
+    // Nor may SDL back the window surface the software canvas is presented to with OpenGL.
     if (forceSoftware)
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
@@ -216,10 +355,15 @@ std::unique_ptr<IMDisplay> IMDisplay::OpenWindow(const std::wstring& title, bool
     int height = kCanvasHeight;
     SDL_DisplayMode desktop {};
     if (!windowed) {
-        // Made desktop-sized and borderless from the start, so that the window covers the
-        // screen even where no window manager carries out the full-screen request.
-        flags = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
-        if (SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0) {
+        flags = SDL_WINDOW_FULLSCREEN_DESKTOP;
+        // A window manager makes the window full screen. Without one, the window is made
+        // desktop-sized and borderless from the start, so that it covers the screen all the
+        // same. (With a manager, that would only slow the start: SDL waits up to 100 ms for
+        // the full-screen request to change the window, and a window that is already as
+        // large as the screen never changes.)
+        if (!server.windowManager && SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w > 0
+            && desktop.h > 0) {
+            flags |= SDL_WINDOW_BORDERLESS;
             x = 0;
             y = 0;
             width = desktop.w;
@@ -236,15 +380,18 @@ std::unique_ptr<IMDisplay> IMDisplay::OpenWindow(const std::wstring& title, bool
             SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
     if (display->renderer && !forceAccelerated && DrawsThroughSoftwareOpenGl(display->renderer)) {
         SDL_DestroyRenderer(display->renderer);
-        display->renderer = SDL_CreateRenderer(display->window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
-        if (display->renderer)
-            DebugOutput("display: OpenGL rasterises on the processor here; drawing with the software renderer");
+        display->renderer = nullptr;
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        DebugOutput("display: OpenGL rasterises on the processor here; drawing with the software renderer");
+    } else if (!display->renderer && !forceSoftware) {
+        ReportSdlError("accelerated renderer unavailable, using the software renderer");
     }
     if (!display->renderer) {
-        if (!forceSoftware)
-            ReportSdlError("accelerated renderer unavailable, using the software renderer");
-        display->renderer
-            = SDL_CreateRenderer(display->window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+        // The software renderer draws into a canvas surface of our own; presents scale what
+        // changed of it into the window surface.
+        display->surface = SDL_CreateRGBSurfaceWithFormat(0, kCanvasWidth, kCanvasHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (display->surface)
+            display->renderer = SDL_CreateSoftwareRenderer(display->surface);
     }
     if (!display->renderer) {
         ReportSdlError("renderer creation failed");
@@ -255,9 +402,9 @@ std::unique_ptr<IMDisplay> IMDisplay::OpenWindow(const std::wstring& title, bool
     return display;
 }
 
-std::unique_ptr<IMDisplay> IMDisplay::OpenHeadless(int width, int height)
+std::unique_ptr<IMDisplay> IMDisplay::OpenHeadless(int width, int height, int outputWidth, int outputHeight)
 {
-    if (width <= 0 || height <= 0)
+    if (width <= 0 || height <= 0 || outputWidth < 0 || outputHeight < 0)
         return nullptr;
     std::unique_ptr<IMDisplay> display(new IMDisplay());
     // Video (and with it the event queue) is initialised as for a window; without a display
@@ -289,6 +436,13 @@ std::unique_ptr<IMDisplay> IMDisplay::OpenHeadless(int width, int height)
         ReportSdlError("software renderer creation failed");
         return nullptr;
     }
+    if (outputWidth > 0 && outputHeight > 0) {
+        display->output = SDL_CreateRGBSurfaceWithFormat(0, outputWidth, outputHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!display->output) {
+            ReportSdlError("output surface creation failed");
+            return nullptr;
+        }
+    }
     if (!display->FinishOpening(width, height))
         return nullptr;
     return display;
@@ -300,6 +454,7 @@ bool IMDisplay::FinishOpening(int width, int height)
     canvasHeight = height;
     state = std::make_shared<IMDisplayState>();
     state->renderer = renderer;
+    state->residentTextures = DrawsIntoSurface();
     if (!CreateCanvas())
         return false;
     Clear();
@@ -318,12 +473,22 @@ IMDisplay::~IMDisplay()
         SDL_DestroyWindow(window);
     if (surface)
         SDL_FreeSurface(surface);
+    if (output)
+        SDL_FreeSurface(output);
     if (initFlags)
         SDL_QuitSubSystem(initFlags);
 }
 
 bool IMDisplay::CreateCanvas()
 {
+    outputStale = true;
+    limit = RECT { 0, 0, canvasWidth, canvasHeight };
+    if (surface) {
+        // The renderer draws straight into the canvas surface.
+        clip = limit;
+        ApplyClip();
+        return true;
+    }
     if (canvas)
         SDL_DestroyTexture(canvas);
     canvas = SDL_CreateTexture(
@@ -389,6 +554,8 @@ RECT IMDisplay::LetterboxRect() const
     // The renderer's output size would answer the canvas size while the canvas is the target.
     if (window)
         SDL_GetWindowSizeInPixels(window, &w, &h);
+    else if (output)
+        w = output->w, h = output->h;
     return LetterboxRect(w, h, canvasWidth, canvasHeight);
 }
 
@@ -451,6 +618,11 @@ std::unique_ptr<IMTexture> IMDisplay::CreateTexture(
     if (!texels)
         return nullptr;
     std::memset(texels, 0, size_t(pitch) * size_t(height));
+    if (state->residentTextures) {
+        // The software renderer's lock hands out the texture's own memory, which stays put.
+        result->resident = texels;
+        result->residentPitch = pitch;
+    }
     result->Unlock();
     return result;
 }
@@ -469,9 +641,10 @@ bool IMDisplay::ApplyClip() const
 {
     RECT whole { 0, 0, canvasWidth, canvasHeight };
     RECT visible {};
-    if (!IntersectRect(visible, clip, whole))
+    RECT limited {};
+    if (!IntersectRect(visible, clip, whole) || !IntersectRect(limited, visible, limit))
         return false;
-    SDL_Rect r = ToSdl(visible);
+    SDL_Rect r = ToSdl(limited);
     SDL_RenderSetClipRect(renderer, &r);
     return true;
 }
@@ -482,12 +655,20 @@ void IMDisplay::SetClipRect(const RECT& rect)
     ApplyClip();
 }
 
+void IMDisplay::SetDrawLimit(const RECT& rect)
+{
+    limit = rect;
+    ApplyClip();
+}
+
 void IMDisplay::Clear()
 {
-    if (!renderer || !canvas)
+    if (!renderer)
         return;
-    SDL_SetRenderTarget(renderer, canvas);
+    if (canvas)
+        SDL_SetRenderTarget(renderer, canvas);
     clip = RECT { 0, 0, canvasWidth, canvasHeight };
+    limit = clip;
     SDL_RenderSetClipRect(renderer, nullptr);
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
@@ -495,9 +676,34 @@ void IMDisplay::Clear()
     ApplyClip();
 }
 
+void IMDisplay::ClearArea(const RECT& area)
+{
+    if (!renderer)
+        return;
+    if (canvas)
+        SDL_SetRenderTarget(renderer, canvas);
+    clip = RECT { 0, 0, canvasWidth, canvasHeight };
+    limit = area;
+    cutStretched = RECT {};
+    if (!ApplyClip())
+        return; // nothing of the area lies on the canvas
+    // The clear of a renderer ignores the clip rectangle; a fill keeps to it.
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_Rect r = ToSdl(area);
+    SDL_RenderFillRect(renderer, &r);
+}
+
 void IMDisplay::Present()
 {
-    if (!renderer || !canvas)
+    if (!renderer)
+        return;
+    if (DrawsIntoSurface()) {
+        PresentToOutput(nullptr);
+        TraceFirstFrame();
+        return;
+    }
+    if (!canvas)
         return;
     SDL_SetRenderTarget(renderer, nullptr);
     SDL_RenderSetClipRect(renderer, nullptr);
@@ -506,20 +712,115 @@ void IMDisplay::Present()
     SDL_Rect box = ToSdl(LetterboxRect());
     SDL_RenderCopy(renderer, canvas, nullptr, &box);
     SDL_RenderPresent(renderer);
+    lastPresented = size_t(box.w) * size_t(box.h);
     TraceFirstFrame();
     SDL_SetRenderTarget(renderer, canvas);
     ApplyClip();
 }
 
+void IMDisplay::PresentArea(const RECT& area)
+{
+    if (!renderer)
+        return;
+    limit = RECT { 0, 0, canvasWidth, canvasHeight };
+    // An accelerated renderer presents whole frames; the canvas outside the area is intact.
+    if (!DrawsIntoSurface()) {
+        Present();
+        return;
+    }
+    PresentToOutput(&area);
+    TraceFirstFrame();
+    limit = RECT { 0, 0, canvasWidth, canvasHeight };
+    ApplyClip();
+}
+
+SDL_Surface* IMDisplay::OutputSurface()
+{
+    if (window)
+        return SDL_GetWindowSurface(window);
+    return output;
+}
+
+bool IMDisplay::PresentToOutput(const RECT* area)
+{
+    lastPresented = 0;
+    SDL_RenderFlush(renderer); // the software renderer may still hold queued drawing
+    SDL_Surface* out = OutputSurface();
+    if (!out || !surface)
+        return false;
+    const bool full = area == nullptr || outputStale || out != presentedTo || out->w != presentedWidth
+        || out->h != presentedHeight;
+    const RECT box = LetterboxRect(out->w, out->h, canvasWidth, canvasHeight);
+    if (IsRectEmpty(box))
+        return false;
+    RECT part = box;
+    if (!full) {
+        part = WindowPartOf(*area, box, canvasWidth, canvasHeight);
+        if (IsRectEmpty(part))
+            return true;
+    }
+    if (!IsPlainXrgb(out)) {
+        // An unusual window format: SDL converts, and the whole window goes.
+        SDL_FillRect(out, nullptr, SDL_MapRGB(out->format, 0, 0, 0));
+        SDL_Rect b = ToSdl(box);
+        SDL_BlitScaled(surface, nullptr, out, &b);
+        part = RECT { 0, 0, out->w, out->h };
+    } else {
+        if (full)
+            SDL_FillRect(out, nullptr, 0xFF000000u);
+        if (SDL_MUSTLOCK(out) && SDL_LockSurface(out) != 0)
+            return false;
+        ScaleInto(surface, out, box, part);
+        if (SDL_MUSTLOCK(out))
+            SDL_UnlockSurface(out);
+        if (full)
+            part = RECT { 0, 0, out->w, out->h };
+    }
+    if (window) {
+        const SDL_Rect r = ToSdl(part);
+        if (SDL_UpdateWindowSurfaceRects(window, &r, 1) != 0)
+            ReportSdlError("window update failed");
+    }
+    presentedTo = out;
+    presentedWidth = out->w;
+    presentedHeight = out->h;
+    outputStale = false;
+    lastPresented = size_t(RectWidth(part)) * size_t(RectHeight(part));
+    return true;
+}
+
 void IMDisplay::DrawQuad(IMTexture& texture, const std::array<QuadVertex, 4>& corners)
 {
-    if (!renderer || !canvas || !texture.texture || texture.locked)
+    if (!renderer || !texture.texture || texture.locked)
         return;
     RECT whole { 0, 0, canvasWidth, canvasHeight };
     RECT visible {};
-    if (!IntersectRect(visible, clip, whole))
+    RECT limited {};
+    if (!IntersectRect(visible, clip, whole) || !IntersectRect(limited, visible, limit))
         return; // SDL would take an empty clip rectangle as "no clipping"
-    if (SDL_GetRenderTarget(renderer) != canvas) {
+    // A quad wholly outside the drawable part covers no pixel there: no need to hand it over.
+    float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
+    for (const QuadVertex& c : corners) {
+        minX = std::min(minX, c.x);
+        maxX = std::max(maxX, c.x);
+        minY = std::min(minY, c.y);
+        maxY = std::max(maxY, c.y);
+    }
+    if (!(maxX > float(limited.left) && minX < float(limited.right) && maxY > float(limited.top)
+            && minY < float(limited.bottom)))
+        return;
+    const RECT bounds { int32_t(std::floor(minX)), int32_t(std::floor(minY)), int32_t(std::ceil(maxX)),
+        int32_t(std::ceil(maxY)) };
+    if (!RectContains(limited, bounds)) {
+        const float stretchX = (corners[1].u - corners[0].u) * float(texture.width) - (corners[1].x - corners[0].x);
+        const float stretchY = (corners[3].v - corners[0].v) * float(texture.height) - (corners[3].y - corners[0].y);
+        if (std::fabs(stretchX) > 0.001f || std::fabs(stretchY) > 0.001f) {
+            RECT inside {};
+            if (IntersectRect(inside, bounds, visible))
+                cutStretched = UnionRect(cutStretched, inside);
+        }
+    }
+    if (canvas && SDL_GetRenderTarget(renderer) != canvas) {
         SDL_SetRenderTarget(renderer, canvas);
         ApplyClip();
     }
@@ -538,9 +839,9 @@ void IMDisplay::DrawQuad(IMTexture& texture, const std::array<QuadVertex, 4>& co
 std::vector<uint32_t> IMDisplay::ReadPixels() const
 {
     std::vector<uint32_t> out;
-    if (!renderer || !canvas)
+    if (!renderer)
         return out;
-    if (SDL_GetRenderTarget(renderer) != canvas) {
+    if (canvas && SDL_GetRenderTarget(renderer) != canvas) {
         SDL_SetRenderTarget(renderer, canvas);
         ApplyClip();
     }
@@ -553,6 +854,21 @@ std::vector<uint32_t> IMDisplay::ReadPixels() const
     return out;
 }
 
+std::vector<uint32_t> IMDisplay::ReadOutputPixels() const
+{
+    std::vector<uint32_t> pixels;
+    if (!output)
+        return pixels;
+    pixels.resize(size_t(output->w) * size_t(output->h));
+    for (int y = 0; y < output->h; ++y)
+        std::memcpy(pixels.data() + size_t(y) * size_t(output->w),
+            static_cast<const uint8_t*>(output->pixels) + size_t(y) * size_t(output->pitch), size_t(output->w) * 4);
+    return pixels;
+}
+
+int IMDisplay::OutputWidth() const { return output ? output->w : 0; }
+int IMDisplay::OutputHeight() const { return output ? output->h : 0; }
+
 // ---- Device loss -------------------------------------------------------------------------
 
 void IMDisplay::NotifyReset(bool deviceReset)
@@ -561,6 +877,7 @@ void IMDisplay::NotifyReset(bool deviceReset)
     // rebuilds all of its textures in both cases.
     (void)deviceReset;
     lost = true;
+    outputStale = true;
 }
 
 bool IMDisplay::Recover()

@@ -2,6 +2,11 @@
 // The program's window and drawing surface on SDL2: an 800 x 600 canvas (any size headless)
 // that every frame is drawn into, copied letterboxed to the window at present.
 //
+// Where the canvas is drawn on the processor (the software renderer, and headless), it is a
+// plain surface and the present scales it into the window surface itself: a present of a
+// few canvas rectangles copies and sends only their scaled image. An accelerated renderer
+// draws into a target texture and presents the whole canvas.
+//
 // Drawing model: screen-space quads through SDL_RenderGeometry, per-vertex colour modulating
 // texel colour and alpha, source-alpha blending, linear filtering. Pixel centres lie at +0.5,
 // so a quad corner at integer (x, y) maps texel to pixel exactly. The clip rectangle clips
@@ -56,6 +61,10 @@ public:
     // Returns the first texel and sets `pitch` (bytes per row), or null on failure.
     uint8_t* Lock(int& pitch);
     void Unlock();
+    // The texels where they can be read without a lock: textures of a display that draws on
+    // the processor live in ordinary memory. Null (pitch 0) for a texture of a graphics
+    // card; never valid while locked.
+    const uint8_t* Resident(int& pitch) const;
 
 private:
     friend class IMDisplay;
@@ -68,6 +77,8 @@ private:
     TextureFormat format { TextureFormat::ARGB };
     uint8_t* locked { nullptr };
     int lockedPitch { 0 };
+    const uint8_t* resident { nullptr };
+    int residentPitch { 0 };
 };
 
 class IMDisplay {
@@ -81,7 +92,10 @@ public:
     // has no usable video device or renderer.
     static std::unique_ptr<IMDisplay> OpenWindow(const std::wstring& title, bool windowed);
     // The same drawing code over an in-memory surface of width x height; needs no display.
-    static std::unique_ptr<IMDisplay> OpenHeadless(int width, int height);
+    // With an output size, presents go letterboxed into an in-memory "window" of that size
+    // (ReadOutputPixels), as they would to a real one.
+    static std::unique_ptr<IMDisplay> OpenHeadless(int width, int height, int outputWidth = 0,
+        int outputHeight = 0);
 
     ~IMDisplay();
     IMDisplay(const IMDisplay&) = delete;
@@ -122,10 +136,24 @@ public:
     // Frame: Clear (opaque black, clip reset), quads, Present (canvas to window).
     void Clear();
     void Present();
+    // A frame that redraws only `area`: it limits drawing to it (SetDrawLimit) and fills it
+    // opaque black; PresentArea then shows what lies in it and nothing else, and lifts the
+    // limit.
+    void ClearArea(const RECT& area);
+    void PresentArea(const RECT& area);
 
     // The clip rectangle in canvas pixels; an empty one clips everything away.
     RECT ClipRect() const { return clip; }
     void SetClipRect(const RECT& rect);
+    // A limit on top of the clip rectangle that the clip rectangle does not report: drawing
+    // happens only inside both. The whole canvas after Clear.
+    RECT DrawLimit() const { return limit; }
+    void SetDrawLimit(const RECT& rect);
+    // Since the last ClearArea: the bounds (inside the clip rectangle) of the stretched quads
+    // that the draw limit cut. A stretched picture cut by a limit is resampled from a rounded
+    // part of its texture, so its pixels may differ from those of the whole picture: a frame
+    // that must match a full one redraws such quads whole.
+    RECT CutStretchedQuads() const { return cutStretched; }
 
     // Draws a quad (corners top-left, top-right, bottom-right, bottom-left) as two triangles.
     void DrawQuad(IMTexture& texture, const std::array<QuadVertex, 4>& corners);
@@ -133,6 +161,13 @@ public:
     // The canvas as ARGB words (0xAARRGGBB; in memory B, G, R, A), row after row. Empty on
     // failure.
     std::vector<uint32_t> ReadPixels() const;
+    // What the presents have left in the headless output window, as ARGB words row after row
+    // (empty without an output); its size.
+    std::vector<uint32_t> ReadOutputPixels() const;
+    int OutputWidth() const;
+    int OutputHeight() const;
+    // Window pixels written by the last present (the whole window for a full one).
+    size_t LastPresentedPixels() const { return lastPresented; }
 
     // Device loss: the event translation reports SDL_RENDER_TARGETS_RESET (false) and
     // SDL_RENDER_DEVICE_RESET (true) here.
@@ -148,15 +183,33 @@ private:
     // The common end of opening: canvas size, shared state, the canvas texture, a first clear.
     bool FinishOpening(int width, int height);
     bool ApplyClip() const;
+    bool DrawsIntoSurface() const { return canvas == nullptr; }
+    // The surface presents go to (window surface or headless output), or null.
+    SDL_Surface* OutputSurface();
+    // Copies the canvas rectangle `area` (or all of it) into the output, scaled into the
+    // letterbox, and shows what changed. False when the output cannot take it.
+    bool PresentToOutput(const RECT* area);
 
     SDL_Window* window { nullptr };
+    // The canvas when it is drawn on the processor (software renderer, headless).
     SDL_Surface* surface { nullptr };
     SDL_Renderer* renderer { nullptr };
+    // The canvas of an accelerated renderer (a target texture); null otherwise.
     SDL_Texture* canvas { nullptr };
+    // The headless "window" presents go to; null without one.
+    SDL_Surface* output { nullptr };
+    // The output the last present went to, to notice a new window surface (resize).
+    SDL_Surface* presentedTo { nullptr };
+    int presentedWidth { 0 };
+    int presentedHeight { 0 };
+    bool outputStale { true };
+    size_t lastPresented { 0 };
     std::shared_ptr<IMDisplayState> state;
     int canvasWidth { 0 };
     int canvasHeight { 0 };
     RECT clip {};
+    RECT limit {};
+    RECT cutStretched {};
     bool lost { false };
     uint32_t initFlags { 0 };
 };

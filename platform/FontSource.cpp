@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <map>
 #include <mutex>
+#include <tuple>
 
 namespace {
 
@@ -36,7 +38,7 @@ struct FaceFile {
 };
 
 // Asks fontconfig for the best face of a family, weight and slant. Empty path when none.
-FaceFile MatchFace(const std::string& family, int32_t weight, bool italic)
+FaceFile AskFontconfig(const std::string& family, int32_t weight, bool italic)
 {
     static std::once_flag initialised;
     std::call_once(initialised, [] { FcInit(); });
@@ -102,6 +104,42 @@ FaceFile MatchFaceWith(char32_t ch, int32_t weight, bool italic)
     if (pattern)
         FcPatternDestroy(pattern);
     return result;
+}
+
+// Face lookups are remembered for the life of the process: fontconfig is asked once per
+// family, weight class and slant.
+struct FaceCache {
+    std::mutex lock;
+    std::map<std::tuple<std::string, bool, bool>, FaceFile> faces;
+    // The lookup started by PrepareFontFaces, finished before any other is made.
+    std::future<void> prepared;
+};
+
+FaceCache& Cache()
+{
+    static FaceCache cache;
+    return cache;
+}
+
+FaceFile LookUpFace(FaceCache& cache, const std::string& family, int32_t weight, bool italic)
+{
+    const auto key = std::make_tuple(family, weight >= 600, italic);
+    {
+        std::lock_guard<std::mutex> guard(cache.lock);
+        if (auto found = cache.faces.find(key); found != cache.faces.end())
+            return found->second;
+    }
+    FaceFile file = AskFontconfig(family, weight, italic);
+    std::lock_guard<std::mutex> guard(cache.lock);
+    return cache.faces.emplace(key, file).first->second;
+}
+
+FaceFile MatchFace(const std::string& family, int32_t weight, bool italic)
+{
+    FaceCache& cache = Cache();
+    if (cache.prepared.valid())
+        cache.prepared.get();
+    return LookUpFace(cache, family, weight, italic);
 }
 
 int32_t Round(double v) { return static_cast<int32_t>(std::lround(v)); }
@@ -364,4 +402,20 @@ bool IMFontFace::Outline(char32_t ch, IMGlyphOutline& out)
         return false;
     }
     return true;
+}
+
+void PrepareFontFaces(const std::vector<std::wstring>& families)
+{
+    FaceCache& cache = Cache();
+    if (cache.prepared.valid())
+        return;
+    std::vector<std::string> names;
+    for (const std::wstring& family : families)
+        names.push_back(WideToUtf8(family));
+    cache.prepared = std::async(std::launch::async, [names = std::move(names), &cache] {
+        for (const std::string& name : names) {
+            LookUpFace(cache, name, 400, false);
+            LookUpFace(cache, name, 700, false);
+        }
+    });
 }

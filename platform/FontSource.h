@@ -2,12 +2,17 @@
 // The outline font source under the text renderer: a face found by family name, weight and
 // slant through fontconfig, scaled the way a Windows font height is given, and read through
 // FreeType. "Arial" resolves to a metric-compatible face with Cyrillic (Liberation Sans).
-// User-interface thread only.
+// User-interface thread only, but for PrepareFontFaces.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+// Starts reading the font configuration and looking up the regular and bold faces of
+// `families` on a thread of its own, so that the work overlaps the opening of the window;
+// the first face opened waits for it. Any thread, once.
+void PrepareFontFaces(const std::vector<std::wstring>& families);
 
 // Text metrics in whole pixels. `height` = `ascent` + `descent`.
 struct IMTextMetrics {

@@ -52,12 +52,12 @@ TEST_F(TextureTable, NumberedNamesAndFilePaths)
     ASSERT_NE(plain, manager->SlotCount());
     ASSERT_NE(zeros, manager->SlotCount());
     EXPECT_NE(plain, zeros);
-    EXPECT_EQ(manager->Slot(plain)->pixels, manager->Slot(zeros)->pixels);
+    EXPECT_EQ(manager->Slot(plain)->Texels(), manager->Slot(zeros)->Texels());
     EXPECT_EQ(manager->Slot(zeros)->name, L"09102");
     // The id is the low 16 bits of the number: 74638 = 65536 + 9102.
     int wrapped = manager->AcquireTexture(L"74638");
     ASSERT_NE(wrapped, manager->SlotCount());
-    EXPECT_EQ(manager->Slot(wrapped)->pixels, manager->Slot(plain)->pixels);
+    EXPECT_EQ(manager->Slot(wrapped)->Texels(), manager->Slot(plain)->Texels());
 
     // Not a number: a file path. "9102a" names no file.
     int before = manager->SlotCount();
@@ -115,13 +115,13 @@ TEST_F(TextureTable, TextureSizesArePowersOfTwoAroundTheImage)
         EXPECT_EQ(slot->imageRect, (RECT { 0, 0, c.width, c.height }));
         EXPECT_EQ(slot->textureWidth, c.textureWidth);
         EXPECT_EQ(slot->textureHeight, c.textureHeight);
-        ASSERT_EQ(slot->pixels.size(), size_t(c.textureWidth) * size_t(c.textureHeight) * 4);
+        ASSERT_EQ(slot->Texels().size(), size_t(c.textureWidth) * size_t(c.textureHeight) * 4);
         // An RGB picture is opaque everywhere inside the image, transparent outside.
         EXPECT_EQ(slot->AlphaAt(c.width - 1, c.height - 1), 255);
         EXPECT_EQ(slot->AlphaAt(0, 0), 255);
         EXPECT_EQ(slot->AlphaAt(c.width, 0), 0);
         if (c.textureWidth > c.width) {
-            EXPECT_EQ(slot->pixels[size_t(c.width) * 4 + 3], 0);
+            EXPECT_EQ(slot->Texels()[size_t(c.width) * 4 + 3], 0);
         }
     }
 }
@@ -132,7 +132,9 @@ TEST_F(TextureTable, PixelCopyHoldsTheTexelsForHitTests)
     const TextureSlot* slot = manager->Slot(index);
     ASSERT_TRUE(slot);
     ASSERT_EQ(slot->textureWidth, 8);
-    const uint8_t* texel = slot->pixels.data() + (size_t(slot->textureWidth) * 2 + 3) * 4;
+    const std::vector<uint8_t> texels = slot->Texels();
+    ASSERT_FALSE(texels.empty());
+    const uint8_t* texel = texels.data() + (size_t(slot->textureWidth) * 2 + 3) * 4;
     Rgba want = Tinted(3, 2);
     EXPECT_EQ(texel[0], want.b);
     EXPECT_EQ(texel[1], want.g);
@@ -226,13 +228,58 @@ TEST_F(TextureTable, DeviceLossEvictsEverythingAndDrawingRestores)
     EXPECT_EQ(Pixel(4, 4), 0xFF0AC81Eu);
 }
 
+TEST_F(TextureTable, TexturesInOrdinaryMemoryKeepACopyOnlyWhileEvicted)
+{
+    // The software display's textures are read where they lie: no second copy of the texels.
+    int picture = manager->RegisterTexture(L"tinted", MakePng(5, 3, Tinted));
+    const TextureSlot* slot = manager->Slot(picture);
+    ASSERT_TRUE(slot);
+    EXPECT_TRUE(slot->copy.empty());
+    EXPECT_TRUE(slot->HasPixels());
+    EXPECT_EQ(slot->AlphaAt(3, 2), Tinted(3, 2).a);
+    const std::vector<uint8_t> texels = slot->Texels();
+    ASSERT_EQ(texels.size(), size_t(8 * 4 * 4));
+
+    // Giving the texture object up keeps the texels in a copy, which goes again on restoring.
+    manager->EvictTexture(picture);
+    EXPECT_FALSE(slot->textureObject);
+    EXPECT_EQ(slot->copy, texels);
+    EXPECT_EQ(slot->AlphaAt(3, 2), Tinted(3, 2).a);
+    manager->RestoreTexture(picture);
+    EXPECT_TRUE(slot->textureObject);
+    EXPECT_TRUE(slot->copy.empty());
+    EXPECT_EQ(slot->Texels(), texels);
+}
+
+TEST_F(TextureTable, OnlyTheImagePartOfAPowerOfTwoTextureTakesMemory)
+{
+    // A 350 x 350 picture reports a 512 x 512 texture but stores 352 x 350 texels (whole
+    // blocks of 16 across); drawn and hit-tested as before.
+    const size_t before = display->TextureMemoryInUse();
+    int picture = manager->RegisterTexture(L"350", MakePng(350, 350, Tinted));
+    const TextureSlot* slot = manager->Slot(picture);
+    ASSERT_TRUE(slot);
+    EXPECT_EQ(slot->textureWidth, 512);
+    EXPECT_EQ(slot->textureHeight, 512);
+    EXPECT_EQ(display->TextureMemoryInUse() - before, size_t(352) * 350 * 4);
+    EXPECT_EQ(slot->Texels().size(), size_t(512) * 512 * 4);
+    EXPECT_EQ(slot->AlphaAt(349, 349), Tinted(349, 349).a);
+    EXPECT_EQ(slot->TexelAlpha(400, 400), 0);
+    // Drawn unscaled, the picture's last column lands texel for pixel.
+    manager->Clear();
+    manager->DrawQuad(picture, RECT { -100, 0, 250, 350 }, nullptr, 0xFFFFFFFF, 0.0f);
+    const Rgba want = Tinted(349, 7);
+    ASSERT_EQ(want.a, 255);
+    EXPECT_EQ(Pixel(249, 7), 0xFF000000u | uint32_t(want.r) << 16 | uint32_t(want.g) << 8 | want.b);
+}
+
 TEST_F(TextureTable, SnapshotOfAnEvictedTextureKeepsItsCopy)
 {
     int picture = MakeTexture(L"picture", 4, 4, Tinted);
-    std::vector<uint8_t> before = manager->Slot(picture)->pixels;
+    std::vector<uint8_t> before = manager->Slot(picture)->Texels();
     manager->EvictTexture(picture);
     manager->SnapshotTexture(picture);
-    EXPECT_EQ(manager->Slot(picture)->pixels, before);
+    EXPECT_EQ(manager->Slot(picture)->Texels(), before);
     manager->RestoreTexture(picture);
     EXPECT_TRUE(manager->Slot(picture)->textureObject);
 }
