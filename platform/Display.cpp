@@ -1,10 +1,11 @@
 // Contents:
-//   helpers                  SDL errors, software OpenGL and X server probes, first-frame trace
+//   helpers                  SDL errors, first-frame trace, software OpenGL and X server
+//                            probes, scaling the canvas into the window's surface
 //   IMTexture                locking and unlocking a texture's pixels
 //   opening and closing      the real window, the headless display, the canvas
 //   window geometry          letterboxing the canvas in the window, the icon
 //   textures                 creation, the memory limit
-//   drawing                  clip, clear, present, quads
+//   drawing                  clip and draw limit, clearing, presenting (whole or an area), quads
 //   device loss              reset notices and recovery
 
 #include "platform/Display.h"
