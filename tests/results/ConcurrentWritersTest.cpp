@@ -80,8 +80,9 @@ TEST(ConcurrentWriters, EveryRowOfEveryWriterIsInTheFileOnce)
             EXPECT_EQ(Count(saved, RowText(w, save)), 1u);
             const size_t at = saved.find(RowText(w, save));
             // Within one sheet a writer's rows keep their order.
-            if (save >= 2 && at != std::string::npos)
+            if (save >= 2 && at != std::string::npos) {
                 EXPECT_GT(at, saved.find(RowText(w, save - 2)));
+            }
         }
     }
     EXPECT_EQ(Count(saved, "<Worksheet "), static_cast<size_t>(kWriters + 1));
