@@ -1,5 +1,6 @@
 #include "results/ResultsFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -248,9 +249,11 @@ namespace {
 
 // Threads of this process queue here first: a lock of the same file taken through another
 // descriptor of the same process would not exclude them where record locks are per process.
-std::timed_mutex& ProcessSaveMutex()
+// A plain mutex tried in steps: a timed wait (pthread_mutex_clocklock) is not seen by the
+// thread checker, which then reports the unlock as foreign.
+std::mutex& ProcessSaveMutex()
 {
-    static std::timed_mutex mutex;
+    static std::mutex mutex;
     return mutex;
 }
 
@@ -282,7 +285,7 @@ int TryLock(int fd)
 
 } // namespace
 
-WorkbookLock::WorkbookLock(std::unique_lock<std::timed_mutex> held, int descriptor)
+WorkbookLock::WorkbookLock(std::unique_lock<std::mutex> held, int descriptor)
     : inProcess(std::move(held)), fd(descriptor)
 {
 }
@@ -299,10 +302,13 @@ std::unique_ptr<WorkbookLock> WorkbookLock::Acquire(const fs::path& path, std::c
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + wait;
     error = 0;
-    std::unique_lock<std::timed_mutex> held(ProcessSaveMutex(), std::defer_lock);
-    if (!held.try_lock_until(deadline)) {
-        error = ETIMEDOUT;
-        return nullptr;
+    std::unique_lock<std::mutex> held(ProcessSaveMutex(), std::defer_lock);
+    for (auto wait = std::chrono::milliseconds(1); !held.try_lock(); wait = std::min(wait * 2, std::chrono::milliseconds(20))) {
+        if (Clock::now() >= deadline) {
+            error = ETIMEDOUT;
+            return nullptr;
+        }
+        std::this_thread::sleep_for(wait);
     }
     const fs::path lockPath = LockPathFor(path);
     const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);

@@ -51,8 +51,8 @@ public:
     WorkbookLock& operator=(const WorkbookLock&) = delete;
 
 private:
-    WorkbookLock(std::unique_lock<std::timed_mutex> inProcess, int fd);
-    std::unique_lock<std::timed_mutex> inProcess;
+    WorkbookLock(std::unique_lock<std::mutex> inProcess, int fd);
+    std::unique_lock<std::mutex> inProcess;
     int fd { -1 };
 };
 

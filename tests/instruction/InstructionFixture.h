@@ -38,9 +38,16 @@ protected:
         window = nullptr;
     }
 
-    // The threads the process runs now (the decode threads of the streams among them).
+    // The threads the process runs now (the decode threads of the streams among them). One
+    // thread is started and joined first, so that a helper thread a runtime starts with the
+    // process's first thread (ThreadSanitizer's) is already counted.
     static std::size_t ThreadCount()
     {
+        static const bool runtimeThreadsStarted = [] {
+            std::thread([] {}).join();
+            return true;
+        }();
+        (void)runtimeThreadsStarted;
         std::error_code error;
         std::size_t count = 0;
         for (std::filesystem::directory_iterator it("/proc/self/task", error), end; !error && it != end; it.increment(error))
