@@ -194,11 +194,7 @@ void ResultsRecord::AddResultRow(std::wstring label, std::wstring value, std::ws
 {
     if (!workbook)
         return;
-    try {
-        workbook->AddRow(label, value, type);
-    } catch (const std::bad_alloc&) {
-        DebugOutput("results row not added: out of memory");
-    }
+    HoldRow(label, value, type);
     Flush();
 }
 
