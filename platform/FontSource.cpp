@@ -37,8 +37,9 @@ struct FaceFile {
     int index { 0 };
 };
 
-// Asks fontconfig for the best face of a family, weight and slant. Empty path when none.
-FaceFile AskFontconfig(const std::string& family, int32_t weight, bool italic)
+// Asks fontconfig for the best face of a family, weight and slant; with `ch`, only a face
+// that has that character counts. Empty path when none.
+FaceFile AskFontconfig(const std::string& family, int32_t weight, bool italic, char32_t ch = 0)
 {
     static std::once_flag initialised;
     std::call_once(initialised, [] { FcInit(); });
@@ -48,6 +49,13 @@ FaceFile AskFontconfig(const std::string& family, int32_t weight, bool italic)
     if (!pattern)
         return result;
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    if (ch != 0) {
+        if (FcCharSet* wanted = FcCharSetCreate()) {
+            FcCharSetAddChar(wanted, static_cast<FcChar32>(ch));
+            FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+            FcCharSetDestroy(wanted);  // the pattern holds its own reference
+        }
+    }
     FcPatternAddInteger(pattern, FC_WEIGHT, weight >= 600 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
@@ -57,8 +65,13 @@ FaceFile AskFontconfig(const std::string& family, int32_t weight, bool italic)
     FcPattern* match = FcFontMatch(nullptr, pattern, &matchResult);
     if (match) {
         FcChar8* file = nullptr;
+        FcCharSet* has = nullptr;
         int index = 0;
-        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
+        // The best match may still lack the character (no installed face has it): then none.
+        const bool hasCharacter = ch == 0
+            || (FcPatternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch && has
+                && FcCharSetHasChar(has, static_cast<FcChar32>(ch)));
+        if (hasCharacter && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
             result.path = reinterpret_cast<const char*>(file);
             if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch)
                 result.index = index;
@@ -69,42 +82,8 @@ FaceFile AskFontconfig(const std::string& family, int32_t weight, bool italic)
     return result;
 }
 
-// Asks fontconfig for a face that has `ch`, as close to the weight and slant as it can.
-FaceFile MatchFaceWith(char32_t ch, int32_t weight, bool italic)
-{
-    FaceFile result;
-    FcPattern* pattern = FcPatternCreate();
-    FcCharSet* wanted = FcCharSetCreate();
-    if (pattern && wanted && FcCharSetAddChar(wanted, static_cast<FcChar32>(ch))) {
-        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
-        FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
-        FcPatternAddInteger(pattern, FC_WEIGHT, weight >= 600 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-        FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
-        FcResult matchResult = FcResultNoMatch;
-        if (FcPattern* match = FcFontMatch(nullptr, pattern, &matchResult)) {
-            FcChar8* file = nullptr;
-            FcCharSet* has = nullptr;
-            int index = 0;
-            // The best match may still lack it (no installed face has it): then nothing.
-            if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file
-                && FcPatternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch && has
-                && FcCharSetHasChar(has, static_cast<FcChar32>(ch))) {
-                result.path = reinterpret_cast<const char*>(file);
-                if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch)
-                    result.index = index;
-            }
-            FcPatternDestroy(match);
-        }
-    }
-    if (wanted)
-        FcCharSetDestroy(wanted);
-    if (pattern)
-        FcPatternDestroy(pattern);
-    return result;
-}
+// A face that has `ch`, as close to the weight and slant as fontconfig can find.
+FaceFile MatchFaceWith(char32_t ch, int32_t weight, bool italic) { return AskFontconfig("sans-serif", weight, italic, ch); }
 
 // Face lookups are remembered for the life of the process: fontconfig is asked once per
 // family, weight class and slant.
