@@ -152,8 +152,7 @@ def check_completed(session, source, table, canvas):
 def scenario_drag_800(args):
     """800 x 600: the canvas is the screen. Snap boundary with a real drag, puzzle 1 solved,
     Alt+F4 ends the program with status 0."""
-    table = e2e.read_levels(args.source)
-    pieces = e2e.load_pieces(args.source, table, 0)
+    table, pieces = first_puzzle(args)
     with e2e.Session("drag-800", args.prefix, args.artifacts, (800, 600)) as s:
         s.start_x()
         s.start_game()
@@ -170,8 +169,7 @@ def scenario_drag_800(args):
 def scenario_letterbox_1920(args):
     """1920 x 1080: the canvas is scaled to 1440 x 1080 between two black bars, and the mouse
     lands where the scaled picture shows (a drag snaps); Alt+F4 exits with 0."""
-    table = e2e.read_levels(args.source)
-    pieces = e2e.load_pieces(args.source, table, 0)
+    table, pieces = first_puzzle(args)
     with e2e.Session("letterbox-1920", args.prefix, args.artifacts, (1920, 1080),
                      # No audio output at all: the program carries on with its null device.
                      env={"SDL_AUDIODRIVER": "no-such-driver"}) as s:
@@ -205,8 +203,7 @@ def scenario_letterbox_1920(args):
 def scenario_windowed_800(args):
     """--windowed on a 1280 x 1024 screen: an 800 x 600 window, the rest of the screen left
     alone; a piece dragged in the window snaps; Alt+F4 exits with 0."""
-    table = e2e.read_levels(args.source)
-    pieces = e2e.load_pieces(args.source, table, 0)
+    table, pieces = first_puzzle(args)
     with e2e.Session("windowed-800", args.prefix, args.artifacts, (1280, 1024)) as s:
         s.start_x()
         empty = e2e.image_array(s.screenshot("empty-screen"))
@@ -395,6 +392,12 @@ def check_start_row(rows, started_at):
     check(abs(parsed - started_at) <= 180, "the start time %r is not the time of this run" % value)
 
 
+def first_puzzle(args):
+    """The level table and the first puzzle's pieces, from the source tree."""
+    table = e2e.read_levels(args.source)
+    return table, e2e.load_pieces(args.source, table, 0)
+
+
 def check_pupil_record(session, started_at, pupil=PUPIL):
     """The check every named run ends with: the session's results file has the pupil's
     worksheet with a start time of this run. Returns the worksheet's rows by label."""
@@ -456,8 +459,7 @@ def close_from_exit_dialog(session):
 def scenario_pupil_skip(args):
     """A named pupil skips the instruction with Esc, places a piece, and quits through F12 and
     Close; the record holds the pupil's worksheet with the start time."""
-    table = e2e.read_levels(args.source)
-    pieces = e2e.load_pieces(args.source, table, 0)
+    table, pieces = first_puzzle(args)
     with e2e.Session("pupil-skip", args.prefix, args.artifacts, (800, 600)) as s:
         started = open_pupil_run(s)
         time.sleep(1.5)
@@ -471,8 +473,7 @@ def scenario_pupil_skip(args):
 def scenario_pupil_wait(args):
     """The instruction is watched to its end, Space leaves its closing page, a piece is placed,
     and F12 then Close end the run; the record is saved."""
-    table = e2e.read_levels(args.source)
-    pieces = e2e.load_pieces(args.source, table, 0)
+    table, pieces = first_puzzle(args)
     # The closing page's mouse picture (its keyboard has a blinking space bar).
     mouse = e2e.Piece(os.path.join(args.source, "data", "ui", "mouse.png"), 0, None)
     with e2e.Session("pupil-wait", args.prefix, args.artifacts, (800, 600)) as s:
@@ -494,8 +495,7 @@ def scenario_pupil_wait(args):
 
 def scenario_pupil_alt_f4(args):
     """Alt+F4 in the middle of the game still saves the named pupil's record."""
-    table = e2e.read_levels(args.source)
-    pieces = e2e.load_pieces(args.source, table, 0)
+    table, pieces = first_puzzle(args)
     with e2e.Session("pupil-alt-f4", args.prefix, args.artifacts, (800, 600)) as s:
         started = open_pupil_run(s)
         time.sleep(1.5)
@@ -508,8 +508,7 @@ def scenario_pupil_alt_f4(args):
 def scenario_unwritable_data(args):
     """The data folder cannot be made (a file stands in its way): the named run goes on as
     usual and Alt+F4 still ends the program with status 0."""
-    table = e2e.read_levels(args.source)
-    pieces = e2e.load_pieces(args.source, table, 0)
+    table, pieces = first_puzzle(args)
     with e2e.Session("unwritable-data", args.prefix, args.artifacts, (800, 600)) as s:
         blocker = os.path.join(s.home, "not-a-folder")
         with open(blocker, "w") as f:
