@@ -2,7 +2,6 @@
 
 #include "app/ScreenParts.h"
 #include "framework/Button.h"
-#include "graphics/TextLabel.h"
 
 #include <algorithm>
 
@@ -30,28 +29,10 @@ void ConnectAction(IMButtonBase<IMStateView>* button, const std::function<void()
 void AddMessagePanel(IMDialog* overlay, int width, int boxTop, const std::wstring& text)
 {
     const int panelWidth = std::min(width - 40, kMessageWidth);
-    auto* panel = CreateSubDialog((width - panelWidth) / 2, panelWidth, overlay, 0, 40, 2);
-    auto* background = panel->CreatePicture(0, 0, L"DefaultBackGround");
-    auto* label = new IMTextLabel(panel, 1);
-    label->wrap = true;
-    label->textColour = kScreenTextColour;
-    label->fontHeight = kMessageFont;
-    label->SetRect(RECT { kMessagePadding, kMessagePadding, panelWidth - kMessagePadding, kMessagePadding + 1 });
-    label->SetText(text);
-    const int textHeight = std::max(1, RectHeight(label->GetSourceRect()));
-    label->SetRect(RECT { kMessagePadding, kMessagePadding, panelWidth - kMessagePadding, kMessagePadding + textHeight });
-    const int height = textHeight + 2 * kMessagePadding;
-    const int top = std::max(4, boxTop - 10 - height);
-    panel->SetRect(RECT { (width - panelWidth) / 2, top, (width - panelWidth) / 2 + panelWidth, top + height });
-    background->SetRect(RECT { 0, 0, panelWidth, height });
-    const RECT frame[] = {
-        { 0, 0, 1, height },
-        { 0, 0, panelWidth, 1 },
-        { panelWidth - 1, 0, panelWidth, height },
-        { 0, height - 1, panelWidth, height },
-    };
-    for (const RECT& line : frame)
-        panel->CreatePicture(0, 0, L"EditBarKaretka")->SetRect(line);
+    const TextPanelStyle style { L"DefaultBackGround", 0xFFFFFFFF, L"EditBarKaretka", 0xFFFFFFFF, 1, 0,
+        kScreenTextColour, kMessageFont, kMessagePadding };
+    CreateTextPanel(overlay, (width - panelWidth) / 2, panelWidth, 2, text, style,
+        [boxTop](int height) { return std::max(4, boxTop - 10 - height); });
 }
 
 } // namespace
@@ -79,15 +60,7 @@ IMDialog* BuildExitDialog(IMDialog* mainWindow, int width, int height, ExitDialo
     if (!message.empty())
         AddMessagePanel(overlay, width, (height - kBoxHeight) / 2, message);
 
-    // The one-pixel frame: left, top, right, bottom.
-    const RECT frame[] = {
-        { 0, 0, 1, kBoxHeight },
-        { 0, 0, kBoxWidth, 1 },
-        { kBoxWidth - 1, 0, kBoxWidth, kBoxHeight },
-        { 0, kBoxHeight - 1, kBoxWidth, kBoxHeight },
-    };
-    for (const RECT& line : frame)
-        box->CreatePicture(0, 0, L"EditBarKaretka")->SetRect(line);
+    AddFrame(box, kBoxWidth, kBoxHeight, 1, L"EditBarKaretka");
 
     HoldKeyboardWhileOpen(mainWindow, overlay);
     return overlay;

@@ -2,9 +2,6 @@
 
 #include "app/ScreenParts.h"
 #include "framework/Dialog.h"
-#include "graphics/TextLabel.h"
-
-#include <algorithm>
 
 namespace {
 
@@ -36,32 +33,12 @@ void ResultsBanner::Show(IMDialog* mainWindow, const std::wstring& newText)
 
     const RECT window = mainWindow->GetRect();
     const int width = RectWidth(window) - 2 * kMargin;
-    banner = CreateSubDialog(kMargin, width, mainWindow, RectHeight(window) - kMargin - 40, 40, kLayer);
-    // The pictures' colour multiplies their texture, so they are drawn from a white one.
-    auto* background = banner->CreatePicture(0, 0, kWhite, 0, kBackground);
-    auto* label = new IMTextLabel(banner, 1);
-    label->wrap = true;
-    label->textColour = kTextColour;
-    label->fontHeight = kFont;
-    // The text wraps at the rectangle's width, so the width is set before the text.
-    label->SetRect(RECT { kPadding, kPadding, width - kPadding, kPadding + 1 });
-    label->SetText(newText);
-    const int textHeight = std::max(1, RectHeight(label->GetSourceRect()));
-    label->SetRect(RECT { kPadding, kPadding, width - kPadding, kPadding + textHeight });
-
-    const int height = textHeight + 2 * kPadding;
-    const int top = RectHeight(window) - kMargin - height;
-    banner->SetRect(RECT { kMargin, top, kMargin + width, top + height });
-    background->SetRect(RECT { 0, 0, width, height });
-    // A two-pixel frame in the text's colour: left, top, right, bottom.
-    const RECT frame[] = {
-        { 0, 0, 2, height },
-        { 0, 0, width, 2 },
-        { width - 2, 0, width, height },
-        { 0, height - 2, width, height },
-    };
-    for (const RECT& line : frame)
-        banner->CreatePicture(0, 0, kWhite, 2, kTextColour)->SetRect(line);
+    // The pictures' colour multiplies their texture, so they are drawn from a white one; the
+    // frame is two pixels in the text's colour.
+    const TextPanelStyle style { kWhite, kBackground, kWhite, kTextColour, 2, 2, kTextColour, kFont, kPadding };
+    const int windowHeight = RectHeight(window);
+    banner = CreateTextPanel(mainWindow, kMargin, width, kLayer, newText, style,
+        [windowHeight](int height) { return windowHeight - kMargin - height; });
     banner->SetDirty(true);
     // The main window may close it with everything else.
     IMDialog* made = banner;

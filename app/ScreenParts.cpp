@@ -10,6 +10,44 @@ IMDialog* CreateSubDialog(int x, int width, IMDialog* parent, int y, int height,
     return new IMDialog(parent, &rect, layer);
 }
 
+void AddFrame(IMDialog* dialog, int width, int height, int thickness, const wchar_t* texture, int layer,
+    uint32_t colour)
+{
+    // Left, top, right, bottom.
+    const RECT lines[] = {
+        { 0, 0, thickness, height },
+        { 0, 0, width, thickness },
+        { width - thickness, 0, width, height },
+        { 0, height - thickness, width, height },
+    };
+    for (const RECT& line : lines)
+        dialog->CreatePicture(0, 0, texture, layer, colour)->SetRect(line);
+}
+
+IMDialog* CreateTextPanel(IMDialog* parent, int left, int width, int layer, const std::wstring& text,
+    const TextPanelStyle& style, const std::function<int(int height)>& top)
+{
+    IMDialog* panel = CreateSubDialog(left, width, parent, 0, 40, layer);
+    auto* background = panel->CreatePicture(0, 0, style.background, 0, style.backgroundColour);
+    auto* label = new IMTextLabel(panel, 1);
+    label->wrap = true;
+    label->textColour = style.textColour;
+    label->fontHeight = style.fontHeight;
+    // The text wraps at the rectangle's width, so the width is set before the text.
+    const int pad = style.padding;
+    label->SetRect(RECT { pad, pad, width - pad, pad + 1 });
+    label->SetText(text);
+    const int textHeight = std::max(1, RectHeight(label->GetSourceRect()));
+    label->SetRect(RECT { pad, pad, width - pad, pad + textHeight });
+
+    const int height = textHeight + 2 * pad;
+    const int y = top(height);
+    panel->SetRect(RECT { left, y, left + width, y + height });
+    background->SetRect(RECT { 0, 0, width, height });
+    AddFrame(panel, width, height, style.frameThickness, style.frameTexture, style.frameLayer, style.frameColour);
+    return panel;
+}
+
 IMStaticPictureBase<IMTextView>* CreateScreenText(IMDialog* dialog, int x, int y, const std::wstring& text,
     int size, bool bold)
 {

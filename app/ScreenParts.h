@@ -7,6 +7,7 @@
 #include "graphics/TextView.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Opaque dark blue of every text on the screens.
@@ -27,6 +28,30 @@ IMStaticPictureBase<IMTextView>* CreateCentredText(IMDialog* dialog, int y, cons
 // A new whole-window screen (child of `mainWindow`, layer 0) with the stretched background,
 // the kind of resource at y 10 and the course at y 35, both centred.
 IMDialog* CreateHeadedScreen(IMDialog* mainWindow);
+
+// A frame `thickness` pixels wide along the inside edges of a `width` x `height` area of
+// `dialog`, drawn from `texture` in `colour` on `layer`.
+void AddFrame(IMDialog* dialog, int width, int height, int thickness, const wchar_t* texture, int layer = 0,
+    uint32_t colour = 0xFFFFFFFF);
+
+// How a panel of wrapped text looks: its background picture (stretched, multiplied by
+// `backgroundColour`), its frame, the text's face and colour, and the space around the text.
+struct TextPanelStyle {
+    const wchar_t* background;
+    uint32_t backgroundColour;
+    const wchar_t* frameTexture;
+    uint32_t frameColour;
+    int frameThickness;
+    int frameLayer;
+    uint32_t textColour;
+    int fontHeight;
+    int padding;
+};
+
+// A new child dialog of `parent` on `layer`, `width` wide at `left`, holding `text` wrapped
+// at its width; its height follows the text and its top is `top(height)`.
+IMDialog* CreateTextPanel(IMDialog* parent, int left, int width, int layer, const std::wstring& text,
+    const TextPanelStyle& style, const std::function<int(int height)>& top);
 
 // Gives `overlay` the keyboard while it is open, so that typing or Enter does not reach the
 // screen beneath; when it closes, the child of `mainWindow` that had the keyboard gets it
