@@ -153,3 +153,21 @@ TEST(FontSource, LettersTheFaceLacksAreLentByAnotherFace)
     ASSERT_TRUE(font->Outline(U'Ж', own));
     EXPECT_TRUE(own.found);
 }
+
+// The faces are looked up on a thread of their own while the window opens; the first face
+// opened takes what that thread found, and a letter lent by another face is looked up after it.
+TEST(FontSourceThreads, FacesLookedUpWhileTheWindowOpensServeTheFirstOpen)
+{
+    PrepareFontFaces({ L"Arial" });
+    PrepareFontFaces({ L"Arial" }); // started once
+    auto regular = IMFontFace::Open(L"Arial", 16, 400, false);
+    auto bold = IMFontFace::Open(L"Arial", 16, 700, false);
+    ASSERT_NE(regular, nullptr);
+    ASSERT_NE(bold, nullptr);
+    EXPECT_TRUE(regular->FilePath().ends_with("LiberationSans-Regular.ttf")) << regular->FilePath();
+    EXPECT_TRUE(bold->FilePath().ends_with("LiberationSans-Bold.ttf")) << bold->FilePath();
+    EXPECT_TRUE(regular->HasGlyph(U'Ә'));
+    IMGlyphOutline lent;
+    ASSERT_TRUE(regular->Outline(U'Ә', lent));
+    EXPECT_FALSE(lent.contours.empty());
+}
