@@ -687,6 +687,9 @@ def scenario_package(args):
     for word in ("--windowed", "--help", "--version", "F1", "F12", "TIRLAN_RENDERER",
                  "TIRLAN_AUDIO", "XDG_DATA_HOME", "TIRLAN_RESULTS_DIR", "TUVO"):
         check(word in page, "the manual page does not mention " + word)
+    version = re.search(r"project\(tirlan VERSION ([0-9.]+)",
+                        open(os.path.join(args.source, "CMakeLists.txt")).read()).group(1)
+    check("tirlan " + version in page, "the manual page does not name version " + version)
 
     status, out = run(["desktop-file-validate", os.path.join(root, PACKAGE_FILES[1])])
     check(status == 0 and "error:" not in out and "warning:" not in out,
