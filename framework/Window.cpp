@@ -1,6 +1,5 @@
 #include "framework/Window.h"
 
-#include "framework/Messages.h"
 #include "graphics/ImageDecoder.h"
 #include "graphics/ResourceManager.h"
 #include "graphics/Skin.h"
@@ -9,6 +8,7 @@
 #include "platform/Display.h"
 #include "platform/FontSource.h"
 #include "platform/Keyboard.h"
+#include "platform/MessageCodes.h"
 #include "platform/Resources.h"
 #include "platform/Text.h"
 

@@ -1,7 +1,7 @@
 #include "platform/Cursor.h"
 
-#include "framework/Messages.h"
 #include "platform/Display.h"
+#include "platform/MessageCodes.h"
 #include "platform/MessageQueue.h"
 
 #include <SDL.h>

@@ -1,9 +1,9 @@
 #include "platform/Events.h"
 
-#include "framework/Messages.h"
 #include "platform/Clock.h"
 #include "platform/Cursor.h"
 #include "platform/Keyboard.h"
+#include "platform/MessageCodes.h"
 #include "platform/Text.h"
 
 #include <SDL.h>

@@ -5,7 +5,7 @@
 // positions, double clicks, the wheel, closing, minimising and hiding. Also the bounded wait
 // for input.
 
-#include "framework/Types.h"
+#include "platform/Geometry.h"
 #include "platform/MessageQueue.h"
 
 #include <cstdint>

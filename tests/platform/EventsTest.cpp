@@ -2,12 +2,12 @@
 // typed characters, mouse messages in canvas pixels, double clicks, the wheel and the
 // window's own notifications.
 
-#include "framework/Messages.h"
 #include "platform/Clock.h"
 #include "platform/Cursor.h"
 #include "platform/Display.h"
 #include "platform/Events.h"
 #include "platform/Keyboard.h"
+#include "platform/MessageCodes.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
