@@ -18,12 +18,6 @@ uint32_t windowId = 0;
 int windowCanvasWidth = canvasWidth;
 int windowCanvasHeight = canvasHeight;
 
-int32_t PackPoint(int x, int y)
-{
-    return static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16)
-        | static_cast<uint16_t>(x));
-}
-
 void ApplyVisibility()
 {
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
@@ -54,7 +48,7 @@ void SetCursorPosition(int x, int y)
         return;
     }
     inWindow = x >= 0 && y >= 0 && x < canvasWidth && y < canvasHeight;
-    PostWindowMessage(WM_MOUSEMOVE, 0, PackPoint(x, y));
+    PostWindowMessage(WM_MOUSEMOVE, 0, MakeMouseLParam(x, y));
 }
 
 POINT GetCursorPosition() { return position; }

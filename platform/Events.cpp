@@ -3,23 +3,12 @@
 #include "platform/Clock.h"
 #include "platform/Cursor.h"
 #include "platform/Keyboard.h"
-#include "platform/MessageCodes.h"
 #include "platform/Text.h"
 
 #include <SDL.h>
 
 #include <cstdlib>
 #include <cstring>
-
-int32_t MakeMouseLParam(int x, int y)
-{
-    return static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16)
-        | static_cast<uint16_t>(x));
-}
-
-int MouseLParamX(int32_t lParam) { return static_cast<int16_t>(static_cast<uint32_t>(lParam) & 0xFFFF); }
-
-int MouseLParamY(int32_t lParam) { return static_cast<int16_t>(static_cast<uint32_t>(lParam) >> 16); }
 
 void IMEventTranslator::SetCanvasMapper(std::function<POINT(int x, int y)> m) { mapper = std::move(m); }
 

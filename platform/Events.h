@@ -6,6 +6,7 @@
 // for input.
 
 #include "platform/Geometry.h"
+#include "platform/MessageCodes.h"
 #include "platform/MessageQueue.h"
 
 #include <cstdint>
@@ -13,19 +14,6 @@
 #include <vector>
 
 union SDL_Event;
-
-// Window-state messages the translation produces (Win32 numbers).
-constexpr uint32_t IM_WM_SIZE = 0x0005;
-constexpr uint32_t IM_WM_SHOWWINDOW = 0x0018;
-constexpr uint32_t IM_SIZE_RESTORED = 0;
-constexpr uint32_t IM_SIZE_MINIMIZED = 1;
-constexpr uint32_t IM_VK_F4 = 0x73;
-constexpr uint32_t IM_VK_F10 = 0x79;
-
-// Mouse position packing of lParam: x in the signed low 16 bits, y in the signed high 16 bits.
-int32_t MakeMouseLParam(int x, int y);
-int MouseLParamX(int32_t lParam);
-int MouseLParamY(int32_t lParam);
 
 class IMEventTranslator {
 public:
