@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Cursor.h"
+#include "platform/Display.h"
 #include "platform/Keyboard.h"
 #include "platform/Text.h"
 
@@ -10,6 +11,16 @@
 #include <cstdlib>
 #include <cstring>
 
+void IMEventTranslator::AttachDisplay(IMDisplay* d)
+{
+    display = d;
+    windowId = d != nullptr ? d->WindowId() : 0;
+    if (d != nullptr && !d->IsHeadless())
+        AttachCursorWindow(d->WindowId(), d->CanvasWidth(), d->CanvasHeight());
+    else
+        DetachCursorWindow();
+}
+
 void IMEventTranslator::SetCanvasMapper(std::function<POINT(int x, int y)> m) { mapper = std::move(m); }
 
 void IMEventTranslator::SetResetHandler(std::function<void(bool deviceReset)> handler)
@@ -17,7 +28,37 @@ void IMEventTranslator::SetResetHandler(std::function<void(bool deviceReset)> ha
     onReset = std::move(handler);
 }
 
-POINT IMEventTranslator::ToCanvas(int x, int y) const { return mapper ? mapper(x, y) : POINT { x, y }; }
+POINT IMEventTranslator::ToCanvas(int x, int y) const
+{
+    if (mapper)
+        return mapper(x, y);
+    if (display != nullptr)
+        return display->WindowToCanvas(x, y);
+    return POINT { x, y };
+}
+
+void IMEventTranslator::FollowCursor(const IMWindowMessage& msg) const
+{
+    if (display == nullptr || !display->IsHeadless())
+        return;
+    switch (msg.message) {
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+        break;
+    default:
+        return;
+    }
+    const int x = MouseLParamX(msg.lParam);
+    const int y = MouseLParamY(msg.lParam);
+    NoteCursorPosition(POINT { x, y });
+    NoteCursorInWindow(PtInRect(RECT { 0, 0, display->CanvasWidth(), display->CanvasHeight() }, x, y));
+}
 
 uint32_t IMEventTranslator::KeyStateFlags() const
 {
@@ -77,6 +118,8 @@ void IMEventTranslator::Translate(const SDL_Event& event, std::vector<IMWindowMe
         break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
+        if (display != nullptr)
+            display->NotifyReset(event.type == SDL_RENDER_DEVICE_RESET);
         if (onReset)
             onReset(event.type == SDL_RENDER_DEVICE_RESET);
         out.push_back(IMWindowMessage { WM_PAINT, 0, 0 });
