@@ -19,10 +19,10 @@
 #include "app/Praise.h"
 #include "app/ResultsScreen.h"
 #include "app/StartScreen.h"
-#include "framework/Messages.h"
 #include "graphics/ResourceManager.h"
 #include "platform/Cursor.h"
 #include "platform/Keyboard.h"
+#include "platform/MessageCodes.h"
 #include "results/ResultsActions.h"
 
 #include <cstdlib>

@@ -7,16 +7,16 @@
 // is tracked to it, so nothing reaches a dialog, a picture or the drawn cursor that is gone.
 
 #include "app/App.h"
-#include "sound/ProgramSound.h"
 #include "framework/Effects.h"
-#include "framework/Messages.h"
 #include "framework/StaticPicture.h"
 #include "framework/Window.h"
 #include "game/CursorMouse.h"
 #include "graphics/ResourceManager.h"
 #include "platform/Cursor.h"
 #include "platform/Debug.h"
+#include "platform/MessageCodes.h"
 #include "platform/Resources.h"
+#include "sound/ProgramSound.h"
 #include "sound/SoundStream.h"
 #include "sound/SoundSystem.h"
 

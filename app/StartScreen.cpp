@@ -2,8 +2,8 @@
 
 #include "app/ScreenParts.h"
 #include "framework/Button.h"
-#include "framework/Messages.h"
 #include "graphics/TextLabel.h"
+#include "platform/MessageCodes.h"
 #include "widgets/EditBar.h"
 #include "widgets/Scroll.h"
 

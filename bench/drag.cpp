@@ -4,12 +4,12 @@
 // and one pass of the loop, which draws and presents the frame (no read-back).
 
 #include "app/App.h"
-#include "framework/Messages.h"
 #include "framework/StaticPicture.h"
 #include "framework/Window.h"
 #include "game/Game.h"
 #include "game/TirlanDlg.h"
 #include "platform/Clock.h"
+#include "platform/MessageCodes.h"
 
 #include <benchmark/benchmark.h>
 

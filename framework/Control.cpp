@@ -1,7 +1,7 @@
 #include "framework/Control.h"
 
 #include "framework/Dialog.h"
-#include "framework/Messages.h"
+#include "platform/MessageCodes.h"
 #include "framework/PaintDevice.h"
 
 IMControl::IMControl(IMDialog* parent, int layer) : parent(parent)

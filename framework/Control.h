@@ -11,7 +11,7 @@
 #include "framework/Event.h"
 #include "framework/Forward.h"
 #include "framework/Signal.h"
-#include "framework/Types.h"
+#include "platform/Geometry.h"
 
 #include <boost/signals2/trackable.hpp>
 

@@ -7,7 +7,7 @@
 #include "framework/Dialog.h"
 
 #include "framework/Button.h"
-#include "framework/Messages.h"
+#include "platform/MessageCodes.h"
 #include "framework/PaintDevice.h"
 #include "framework/StaticPicture.h"
 #include "graphics/ResourceManager.h"

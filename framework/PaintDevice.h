@@ -3,7 +3,7 @@
 // clips, the drawing origin that offsets every quad, and the quad itself. The resource
 // manager implements it on the real device; tests use a recording double.
 
-#include "framework/Types.h"
+#include "platform/Geometry.h"
 
 #include <cstdint>
 

@@ -8,7 +8,7 @@
 // operations of the same names, so that IMViewControl<V> answers both sides with one
 // override and a view change reaches the control.
 
-#include "framework/Types.h"
+#include "platform/Geometry.h"
 
 class IMView {
 public:

@@ -1,6 +1,5 @@
 #include "framework/Window.h"
 
-#include "framework/Messages.h"
 #include "graphics/ImageDecoder.h"
 #include "graphics/ResourceManager.h"
 #include "graphics/Skin.h"
@@ -9,6 +8,7 @@
 #include "platform/Display.h"
 #include "platform/FontSource.h"
 #include "platform/Keyboard.h"
+#include "platform/MessageCodes.h"
 #include "platform/Resources.h"
 #include "platform/Text.h"
 
@@ -46,15 +46,7 @@ uint32_t RemoveTimerMessage()
 IMWindow::IMWindow(std::unique_ptr<IMDisplay> d, bool windowed)
     : IMDialog(nullptr, nullptr, 0), display(std::move(d))
 {
-    if (!display->IsHeadless()) {
-        IMDisplay* shown = display.get();
-        translator.SetWindowId(shown->WindowId());
-        translator.SetCanvasMapper([shown](int x, int y) { return shown->WindowToCanvas(x, y); });
-        AttachCursorWindow(shown->WindowId(), shown->CanvasWidth(), shown->CanvasHeight());
-    } else {
-        DetachCursorWindow();
-    }
-    translator.SetResetHandler([shown = display.get()](bool deviceReset) { shown->NotifyReset(deviceReset); });
+    translator.AttachDisplay(display.get());
 }
 
 IMWindow* IMWindow::Open(std::unique_ptr<IMDisplay> display, bool windowed)
@@ -118,7 +110,7 @@ IMWindow::~IMWindow()
         rootWindow = nullptr;
     if (windowHandle == display.get())
         windowHandle = nullptr;
-    DetachCursorWindow();
+    translator.AttachDisplay(nullptr);
     display.reset();
     timers.Clear();
 }
@@ -213,6 +205,7 @@ uint32_t IMWindow::RunPass()
 
 void IMWindow::HandleMessage(const IMWindowMessage& msg)
 {
+    translator.FollowCursor(msg);
     if (msg.message >= IM_REGISTERED_MESSAGE_FIRST) {
         if (msg.message == RemoveTimerMessage()) {
             timers.RemoveTimer(static_cast<int>(msg.wParam));
@@ -252,10 +245,6 @@ void IMWindow::HandleMessage(const IMWindowMessage& msg)
         OnKey(IMKeyboardEvent(this, msg.message, msg.wParam, msg.lParam));
         break;
     case WM_MOUSEMOVE:
-        if (display->IsHeadless()) {
-            NoteCursorPosition(POINT { x, y });
-            NoteCursorInWindow(PtInRect(GetRect(), x, y));
-        }
         if (!DeviceLost())
             OnMouseMove(IMMouseEvent(this, WM_MOUSEMOVE, msg.wParam, x, y));
         break;
@@ -267,10 +256,6 @@ void IMWindow::HandleMessage(const IMWindowMessage& msg)
     case WM_MBUTTONDOWN:
     case WM_MBUTTONUP:
     case WM_MOUSEWHEEL:
-        if (display->IsHeadless() && msg.message != WM_MOUSEWHEEL) {
-            NoteCursorPosition(POINT { x, y });
-            NoteCursorInWindow(PtInRect(GetRect(), x, y));
-        }
         OnMouseButton(IMMouseEvent(this, msg.message, msg.wParam, x, y));
         break;
     case WM_ENTERSIZEMOVE_CODE:

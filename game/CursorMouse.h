@@ -5,7 +5,7 @@
 
 #include "framework/Effects.h"
 #include "framework/Signal.h"
-#include "framework/Types.h"
+#include "platform/Geometry.h"
 
 #include <array>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // is a numbered texture and its place, an offset from the top-left corner of the frame.
 // Pieces on the frame's left edge sit at x -1, as does the finished picture.
 
-#include "framework/Types.h"
+#include "platform/Geometry.h"
 
 #include <array>
 #include <cstddef>

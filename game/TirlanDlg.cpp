@@ -1,7 +1,7 @@
 #include "game/TirlanDlg.h"
 
 #include "framework/Button.h"
-#include "framework/Messages.h"
+#include "platform/MessageCodes.h"
 #include "framework/StaticPicture.h"
 #include "game/Levels.h"
 #include "game/Random.h"

@@ -3,7 +3,7 @@
 // character widths and glyph outlines cached per character for the whole run, and the
 // rendering of one character into a B,G,R,A glyph image. User-interface thread only.
 
-#include "framework/Types.h"
+#include "platform/Geometry.h"
 #include "platform/FontSource.h"
 
 #include <cstdint>

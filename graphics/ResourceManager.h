@@ -20,7 +20,7 @@
 // Everything here runs on the user-interface thread.
 
 #include "framework/PaintDevice.h"
-#include "framework/Types.h"
+#include "platform/Geometry.h"
 #include "platform/Display.h"
 
 #include <cstddef>

@@ -2,7 +2,7 @@
 // Glyph textures: one character of a face, size, colour and style rendered into a texture of
 // the texture table, shared by name.
 
-#include "framework/Types.h"
+#include "platform/Geometry.h"
 
 #include <cstdint>
 #include <string>

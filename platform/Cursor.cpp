@@ -1,7 +1,7 @@
 #include "platform/Cursor.h"
 
-#include "framework/Messages.h"
 #include "platform/Display.h"
+#include "platform/MessageCodes.h"
 #include "platform/MessageQueue.h"
 
 #include <SDL.h>
@@ -17,12 +17,6 @@ bool inWindow = false;
 uint32_t windowId = 0;
 int windowCanvasWidth = canvasWidth;
 int windowCanvasHeight = canvasHeight;
-
-int32_t PackPoint(int x, int y)
-{
-    return static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16)
-        | static_cast<uint16_t>(x));
-}
 
 void ApplyVisibility()
 {
@@ -54,7 +48,7 @@ void SetCursorPosition(int x, int y)
         return;
     }
     inWindow = x >= 0 && y >= 0 && x < canvasWidth && y < canvasHeight;
-    PostWindowMessage(WM_MOUSEMOVE, 0, PackPoint(x, y));
+    PostWindowMessage(WM_MOUSEMOVE, 0, MakeMouseLParam(x, y));
 }
 
 POINT GetCursorPosition() { return position; }

@@ -3,7 +3,7 @@
 // the window. Without a window (headless runs) the cursor is simulated: moving it records
 // the position and posts the mouse move a real pointer would cause.
 
-#include "framework/Types.h"
+#include "platform/Geometry.h"
 
 #include <cstdint>
 

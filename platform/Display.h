@@ -14,7 +14,7 @@
 //
 // All of it belongs to the user-interface thread.
 
-#include "framework/Types.h"
+#include "platform/Geometry.h"
 
 #include <array>
 #include <cstddef>

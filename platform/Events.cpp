@@ -1,8 +1,8 @@
 #include "platform/Events.h"
 
-#include "framework/Messages.h"
 #include "platform/Clock.h"
 #include "platform/Cursor.h"
+#include "platform/Display.h"
 #include "platform/Keyboard.h"
 #include "platform/Text.h"
 
@@ -11,15 +11,15 @@
 #include <cstdlib>
 #include <cstring>
 
-int32_t MakeMouseLParam(int x, int y)
+void IMEventTranslator::AttachDisplay(IMDisplay* d)
 {
-    return static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16)
-        | static_cast<uint16_t>(x));
+    display = d;
+    windowId = d != nullptr ? d->WindowId() : 0;
+    if (d != nullptr && !d->IsHeadless())
+        AttachCursorWindow(d->WindowId(), d->CanvasWidth(), d->CanvasHeight());
+    else
+        DetachCursorWindow();
 }
-
-int MouseLParamX(int32_t lParam) { return static_cast<int16_t>(static_cast<uint32_t>(lParam) & 0xFFFF); }
-
-int MouseLParamY(int32_t lParam) { return static_cast<int16_t>(static_cast<uint32_t>(lParam) >> 16); }
 
 void IMEventTranslator::SetCanvasMapper(std::function<POINT(int x, int y)> m) { mapper = std::move(m); }
 
@@ -28,7 +28,37 @@ void IMEventTranslator::SetResetHandler(std::function<void(bool deviceReset)> ha
     onReset = std::move(handler);
 }
 
-POINT IMEventTranslator::ToCanvas(int x, int y) const { return mapper ? mapper(x, y) : POINT { x, y }; }
+POINT IMEventTranslator::ToCanvas(int x, int y) const
+{
+    if (mapper)
+        return mapper(x, y);
+    if (display != nullptr)
+        return display->WindowToCanvas(x, y);
+    return POINT { x, y };
+}
+
+void IMEventTranslator::FollowCursor(const IMWindowMessage& msg) const
+{
+    if (display == nullptr || !display->IsHeadless())
+        return;
+    switch (msg.message) {
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+        break;
+    default:
+        return;
+    }
+    const int x = MouseLParamX(msg.lParam);
+    const int y = MouseLParamY(msg.lParam);
+    NoteCursorPosition(POINT { x, y });
+    NoteCursorInWindow(PtInRect(RECT { 0, 0, display->CanvasWidth(), display->CanvasHeight() }, x, y));
+}
 
 uint32_t IMEventTranslator::KeyStateFlags() const
 {
@@ -88,6 +118,8 @@ void IMEventTranslator::Translate(const SDL_Event& event, std::vector<IMWindowMe
         break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
+        if (display != nullptr)
+            display->NotifyReset(event.type == SDL_RENDER_DEVICE_RESET);
         if (onReset)
             onReset(event.type == SDL_RENDER_DEVICE_RESET);
         out.push_back(IMWindowMessage { WM_PAINT, 0, 0 });

@@ -5,7 +5,8 @@
 // positions, double clicks, the wheel, closing, minimising and hiding. Also the bounded wait
 // for input.
 
-#include "framework/Types.h"
+#include "platform/Geometry.h"
+#include "platform/MessageCodes.h"
 #include "platform/MessageQueue.h"
 
 #include <cstdint>
@@ -13,19 +14,7 @@
 #include <vector>
 
 union SDL_Event;
-
-// Window-state messages the translation produces (Win32 numbers).
-constexpr uint32_t IM_WM_SIZE = 0x0005;
-constexpr uint32_t IM_WM_SHOWWINDOW = 0x0018;
-constexpr uint32_t IM_SIZE_RESTORED = 0;
-constexpr uint32_t IM_SIZE_MINIMIZED = 1;
-constexpr uint32_t IM_VK_F4 = 0x73;
-constexpr uint32_t IM_VK_F10 = 0x79;
-
-// Mouse position packing of lParam: x in the signed low 16 bits, y in the signed high 16 bits.
-int32_t MakeMouseLParam(int x, int y);
-int MouseLParamX(int32_t lParam);
-int MouseLParamY(int32_t lParam);
+class IMDisplay;
 
 class IMEventTranslator {
 public:
@@ -33,9 +22,17 @@ public:
     static constexpr uint32_t kDoubleClickMs = 500;
     static constexpr int kDoubleClickSlop = 2; // pixels either way, in window pixels
 
-    // Maps window pixels to canvas pixels; identity until set.
+    // Translates for `display`: only its window's events are taken, positions are mapped to
+    // its canvas, render resets are reported to it, and the cursor is bound to its window.
+    // A headless display has no pointer: its cursor follows the mouse messages instead
+    // (FollowCursor). Null lets go of the display and detaches the cursor.
+    void AttachDisplay(IMDisplay* display);
+
+    // Maps window pixels to canvas pixels in place of the display's mapping; identity when
+    // neither is there.
     void SetCanvasMapper(std::function<POINT(int x, int y)> mapper);
-    // Called for SDL_RENDER_TARGETS_RESET (false) and SDL_RENDER_DEVICE_RESET (true).
+    // Called for SDL_RENDER_TARGETS_RESET (false) and SDL_RENDER_DEVICE_RESET (true), after
+    // the attached display is told.
     void SetResetHandler(std::function<void(bool deviceReset)> handler);
     // Only events of this SDL window are taken (0, the default, takes every window's).
     void SetWindowId(uint32_t id) { windowId = id; }
@@ -43,6 +40,12 @@ public:
     // Appends the window messages that `event` stands for to `out` (often none, sometimes
     // several: a key gives its WM_KEYDOWN and maybe a WM_CHAR; Alt+F4 also gives WM_CLOSE).
     void Translate(const SDL_Event& event, std::vector<IMWindowMessage>& out);
+
+    // Shown every message the window handles, whatever brought it (input, a post, a test's
+    // injection). With a headless display, a mouse move or button message puts the cursor at
+    // its position, in the window while that lies on the canvas; the wheel does not move it.
+    // A real window's cursor follows the pointer's own events, so then this does nothing.
+    void FollowCursor(const IMWindowMessage& msg) const;
 
     // MK_ flags of the buttons held and of Shift and Control.
     uint32_t KeyStateFlags() const;
@@ -54,6 +57,7 @@ private:
     void TranslateButton(const SDL_Event& event, std::vector<IMWindowMessage>& out);
     void TranslateWindowEvent(const SDL_Event& event, std::vector<IMWindowMessage>& out);
 
+    IMDisplay* display { nullptr };
     std::function<POINT(int, int)> mapper;
     std::function<void(bool)> onReset;
     uint32_t windowId { 0 };

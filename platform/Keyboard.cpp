@@ -1,6 +1,6 @@
 #include "platform/Keyboard.h"
 
-#include "framework/Messages.h"
+#include "platform/MessageCodes.h"
 
 #include <SDL.h>
 

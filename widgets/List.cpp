@@ -1,6 +1,6 @@
 #include "widgets/List.h"
 
-#include "framework/Messages.h"
+#include "platform/MessageCodes.h"
 
 IMList::IMList(IMDialog* parent, int layer) : IMViewControl<IMEmptyView>(parent, layer)
 {

@@ -1,6 +1,6 @@
 #include "widgets/Scroll.h"
 
-#include "framework/Messages.h"
+#include "platform/MessageCodes.h"
 #include "framework/Window.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 #include "widgets/TextEdit.h"
 
 #include "framework/Dialog.h"
-#include "framework/Messages.h"
 #include "framework/Window.h"
 #include "graphics/ResourceManager.h"
 #include "graphics/TextTexture.h"
+#include "platform/MessageCodes.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // rectangle, an event log that names controls, and one update step.
 
 #include "framework/Dialog.h"
-#include "framework/Messages.h"
+#include "platform/MessageCodes.h"
 
 #include <gtest/gtest.h>
 

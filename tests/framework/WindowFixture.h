@@ -3,11 +3,11 @@
 // effects: passes are run by hand and time moves only when the test says so.
 
 #include "framework/Dialog.h"
-#include "framework/Messages.h"
 #include "framework/Window.h"
 #include "platform/Clock.h"
 #include "platform/Cursor.h"
 #include "platform/Keyboard.h"
+#include "platform/MessageCodes.h"
 #include "platform/MessageQueue.h"
 
 #include "../support/HeadlessWindow.h"

@@ -3,7 +3,6 @@
 // window messages: keys, mouse moves and button presses at canvas positions.
 
 #include "app/App.h"
-#include "framework/Messages.h"
 #include "framework/StaticPicture.h"
 #include "framework/Window.h"
 #include "game/Game.h"
@@ -12,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/Cursor.h"
 #include "platform/Keyboard.h"
+#include "platform/MessageCodes.h"
 #include "platform/MessageQueue.h"
 
 #include "../support/HeadlessWindow.h"

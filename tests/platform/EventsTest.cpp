@@ -2,12 +2,12 @@
 // typed characters, mouse messages in canvas pixels, double clicks, the wheel and the
 // window's own notifications.
 
-#include "framework/Messages.h"
 #include "platform/Clock.h"
 #include "platform/Cursor.h"
 #include "platform/Display.h"
 #include "platform/Events.h"
 #include "platform/Keyboard.h"
+#include "platform/MessageCodes.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -384,6 +384,50 @@ TEST_F(EventsTest, EventsOfOtherWindowsAreIgnored)
     EXPECT_TRUE(Translate(e).empty());
     e.motion.windowID = 7;
     EXPECT_EQ(Translate(e).size(), 1u);
+}
+
+// A headless display has no pointer: its cursor goes where the window's mouse messages say,
+// whatever brought them, and is in the window while it lies on this display's canvas. Its
+// events keep their positions (nothing is letterboxed), and render resets reach it.
+TEST_F(EventsTest, HeadlessDisplayCursorFollowsTheMouseMessages)
+{
+    auto display = IMDisplay::OpenHeadless(320, 240);
+    ASSERT_TRUE(display);
+    translator.AttachDisplay(display.get());
+    struct Case {
+        uint32_t message;
+        int x, y;
+        POINT at;
+        bool inside;
+    };
+    const Case cases[] = {
+        { WM_MOUSEMOVE, 300, 100, { 300, 100 }, true },
+        { WM_LBUTTONDOWN, 319, 239, { 319, 239 }, true },
+        { WM_MOUSEMOVE, 320, 100, { 320, 100 }, false }, // past the right edge of this canvas
+        { WM_RBUTTONUP, -5, 10, { -5, 10 }, false },
+        { WM_MOUSEWHEEL, 10, 10, { -5, 10 }, false }, // the wheel leaves the cursor where it is
+        { WM_MBUTTONDOWN, 5, 6, { 5, 6 }, true },
+        { WM_KEYDOWN, 50, 60, { 5, 6 }, true }, // a key's lParam is no position
+        { WM_LBUTTONDBLCLK, 7, 8, { 7, 8 }, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.message) + " at " + std::to_string(c.x) + "," + std::to_string(c.y));
+        translator.FollowCursor(IMWindowMessage { c.message, 0, MakeMouseLParam(c.x, c.y) });
+        EXPECT_EQ(GetCursorPosition(), c.at);
+        EXPECT_EQ(IsCursorInWindow(), c.inside);
+    }
+
+    EXPECT_EQ(Translate(MotionEvent(250, 60)), (Messages { { WM_MOUSEMOVE, 0, MakeMouseLParam(250, 60) } }));
+    EXPECT_EQ(GetCursorPosition(), (POINT { 250, 60 }));
+    SDL_Event reset {};
+    reset.type = SDL_RENDER_TARGETS_RESET;
+    EXPECT_EQ(Translate(reset), (Messages { { WM_PAINT, 0, 0 } }));
+    EXPECT_TRUE(display->IsLost());
+
+    // A display let go of no longer steers the cursor.
+    translator.AttachDisplay(nullptr);
+    translator.FollowCursor(IMWindowMessage { WM_MOUSEMOVE, 0, MakeMouseLParam(1, 2) });
+    EXPECT_EQ(GetCursorPosition(), (POINT { 250, 60 }));
 }
 
 TEST(KeyboardTest, KeyStateHasDownAndToggleBits)

@@ -1,7 +1,7 @@
 // Registered messages and the posted-message queue: ids by name, delivery to receivers,
 // posting from other threads.
 
-#include "framework/Messages.h"
+#include "platform/MessageCodes.h"
 #include "platform/MessageQueue.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "SoundTestSupport.h"
 
-#include "framework/Messages.h"
+#include "platform/MessageCodes.h"
 #include "platform/Text.h"
 #include "sound/SoundSource.h"
 

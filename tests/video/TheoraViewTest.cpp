@@ -1,7 +1,7 @@
 #include "VideoFixture.h"
 
-#include "framework/Messages.h"
 #include "framework/StaticPicture.h"
+#include "platform/MessageCodes.h"
 
 #include <string>
 

@@ -2,9 +2,9 @@
 // A headless main window on a manual clock, with helpers to type, click and wait as the pupil
 // would: everything goes through window messages and loop passes.
 
-#include "framework/Messages.h"
 #include "framework/Window.h"
 #include "platform/Clock.h"
+#include "platform/MessageCodes.h"
 
 #include "../support/HeadlessWindow.h"
 

@@ -1,6 +1,7 @@
 #pragma once
-// Message, button-flag and virtual-key codes. They keep the Win32 numbers so that stored
-// expectations and the event routing read the same on every platform.
+// Message, button-flag and virtual-key codes, and the packing of a mouse position into a
+// message. They keep the Win32 numbers so that stored expectations and the event routing read
+// the same on every platform.
 
 #include <cstdint>
 
@@ -16,11 +17,13 @@ constexpr uint32_t IM_MIDDLE_CLICK = 526;
 // Window messages.
 constexpr uint32_t WM_NULL = 0x0000;
 constexpr uint32_t WM_DESTROY = 0x0002;
+constexpr uint32_t IM_WM_SIZE = 0x0005;
 constexpr uint32_t WM_ACTIVATE = 0x0006;
 constexpr uint32_t WM_PAINT = 0x000F;    // 15
 constexpr uint32_t WM_CLOSE = 0x0010;    // 16
 constexpr uint32_t WM_QUIT = 0x0012;
 constexpr uint32_t WM_ACTIVATEAPP = 0x001C;
+constexpr uint32_t IM_WM_SHOWWINDOW = 0x0018;
 constexpr uint32_t WM_SETCURSOR = 0x0020;
 constexpr uint32_t WM_KEYDOWN = 0x0100;    // 256
 constexpr uint32_t WM_KEYUP = 0x0101;      // 257
@@ -43,6 +46,10 @@ constexpr uint32_t WM_MOUSELEAVE = 0x02A3;     // 675
 constexpr uint32_t WM_USER = 0x0400;
 // Registered messages are handed out by name from this number up.
 constexpr uint32_t IM_REGISTERED_MESSAGE_FIRST = 0xC000;
+
+// wParam of IM_WM_SIZE.
+constexpr uint32_t IM_SIZE_RESTORED = 0;
+constexpr uint32_t IM_SIZE_MINIMIZED = 1;
 
 // Mouse key-state flags in wParam.
 constexpr uint32_t MK_LBUTTON = 0x0001;
@@ -82,6 +89,8 @@ constexpr uint32_t VK_SUBTRACT = 0x6D;
 constexpr uint32_t VK_DECIMAL = 0x6E;
 constexpr uint32_t VK_DIVIDE = 0x6F;
 constexpr uint32_t VK_F1 = 0x70;  // 112
+constexpr uint32_t IM_VK_F4 = 0x73;
+constexpr uint32_t IM_VK_F10 = 0x79;
 constexpr uint32_t VK_F12 = 0x7B; // 123
 constexpr uint32_t VK_NUMLOCK = 0x90;
 constexpr uint32_t VK_SCROLL = 0x91;
@@ -102,3 +111,20 @@ constexpr uint32_t VK_OEM_4 = 0xDB;
 constexpr uint32_t VK_OEM_5 = 0xDC;
 constexpr uint32_t VK_OEM_6 = 0xDD;
 constexpr uint32_t VK_OEM_7 = 0xDE;
+
+// Mouse position packing of lParam: x in the signed low 16 bits, y in the signed high 16 bits.
+constexpr int32_t MakeMouseLParam(int x, int y)
+{
+    return static_cast<int32_t>((static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16)
+        | static_cast<uint16_t>(x));
+}
+
+constexpr int MouseLParamX(int32_t lParam)
+{
+    return static_cast<int16_t>(static_cast<uint32_t>(lParam) & 0xFFFF);
+}
+
+constexpr int MouseLParamY(int32_t lParam)
+{
+    return static_cast<int16_t>(static_cast<uint32_t>(lParam) >> 16);
+}
