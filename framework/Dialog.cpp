@@ -313,14 +313,18 @@ long IMDialogBase<IMEmptyView>::OnMouseMove(const IMMouseEvent& event)
     lastMouseY = event.y - r.top;
     const IMMouseEvent local(this, event.message, event.wParam, lastMouseX, lastMouseY);
     DepthGuard guard(routing);
-    // No button is down any more: the release happened where the window could not see it.
-    if ((event.wParam & kAnyButton) == 0)
-        DropCapture();
     UpdateHover(local);
-    if (IMControl* holder = LiveCapture()) {
-        if (!OutsideRoot(event))
-            holder->OnMouseMove(local);
-    } else if (hovered) {
+    IMControl* holder = LiveCapture();
+    if (holder && !OutsideRoot(event))
+        holder->OnMouseMove(local);
+    if (holder && (event.wParam & kAnyButton) == 0) {
+        // No button is down any more: the release happened where the window could not see
+        // it. The holder heard this move, so it can tell; the child under the mouse hears it
+        // as well.
+        DropCapture();
+        if (hovered && hovered != holder)
+            hovered->OnMouseMove(local);
+    } else if (!holder && hovered) {
         hovered->OnMouseMove(local);
     }
     return 0;

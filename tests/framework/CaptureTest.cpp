@@ -157,10 +157,19 @@ TEST_F(CaptureTest, ASecondButtonGoesToTheHolderAndTheWheelToTheChildUnderTheMou
     EXPECT_EQ(panel->GetCapture(), nullptr);
 }
 
-TEST_F(CaptureTest, APressAfterAReleaseNobodySawGoesToTheChildUnderTheMouse)
+TEST_F(CaptureTest, AReleaseNobodySawEndsTheCaptureAtTheNextMoveOrPress)
 {
+    // The button went up outside the window; the next move shows it up. The holder hears
+    // that move (so that it can end what it was doing), and so does the child under the mouse.
     PressOnA();
-    // The button went up outside the window and came down again over b without a move.
+    MouseMove(onB.x, onB.y, 0);
+    EXPECT_EQ(log, (Strings { "move:a@110,20", "move:b@110,20" }));
+    EXPECT_EQ(root->GetCapture(), nullptr);
+    EXPECT_EQ(panel->GetCapture(), nullptr);
+
+    // This time it came down again over b without a move in between.
+    MouseMove(500, 500);
+    PressOnA();
     MouseButton(WM_LBUTTONDOWN, onB.x, onB.y, MK_LBUTTON);
     MouseButton(WM_LBUTTONUP, onB.x, onB.y, 0);
     EXPECT_EQ(log, (Strings { "ldown:b@110,20", "click:b@110,20", "lup:b@110,20" }));
