@@ -37,7 +37,8 @@ public:
     // The finished picture, at the frame's corner one pixel to the left, hidden.
     void SetHint(const std::wstring& textureName);
 
-    // Carries a piece whose capture is gone along with the mouse, then routes the move.
+    // Routes the move, then carries along a dragged piece that lost its capture (its release
+    // was never seen).
     long OnMouseMove(const IMMouseEvent& event) override;
     // Moves the dragged piece with the mouse (connected to each piece's sigMouseMove).
     long OnDragMove(const IMMouseEvent& event);
