@@ -122,7 +122,10 @@ bool ButtonDownAfter(const IMMouseEvent& event)
 
 long IMControl::OnMouseButton(const IMMouseEvent& event)
 {
-    if (const uint32_t code = ClickCodeFor(event); code != 0 && buttonHeld) {
+    // A release that reaches a control through its capture while the mouse is elsewhere is
+    // no click: only the child under the mouse (or the root) clicks.
+    const bool underMouse = parent == nullptr || parent->GetHovered() == this;
+    if (const uint32_t code = ClickCodeFor(event); code != 0 && buttonHeld && underMouse) {
         const IMMouseEvent click(this, code, event.wParam, event.x, event.y);
         if (enabled)
             FireSignal(sigClick, click);

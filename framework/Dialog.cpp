@@ -51,6 +51,29 @@ bool EraseFrom(IMDialog::ChildMap& map, const IMControl* child)
     return false;
 }
 
+constexpr uint32_t kAnyButton = MK_LBUTTON | MK_RBUTTON | MK_MBUTTON;
+
+bool IsPress(const IMMouseEvent& event)
+{
+    return event.Is(WM_LBUTTONDOWN) || event.Is(WM_RBUTTONDOWN) || event.Is(WM_MBUTTONDOWN)
+        || event.Is(WM_LBUTTONDBLCLK) || event.Is(WM_RBUTTONDBLCLK) || event.Is(WM_MBUTTONDBLCLK);
+}
+
+bool IsRelease(const IMMouseEvent& event)
+{
+    return event.Is(WM_LBUTTONUP) || event.Is(WM_RBUTTONUP) || event.Is(WM_MBUTTONUP);
+}
+
+// The key-state flag of the button a press is about.
+uint32_t ButtonOf(const IMMouseEvent& event)
+{
+    if (event.Is(WM_RBUTTONDOWN) || event.Is(WM_RBUTTONDBLCLK))
+        return MK_RBUTTON;
+    if (event.Is(WM_MBUTTONDOWN) || event.Is(WM_MBUTTONDBLCLK))
+        return MK_MBUTTON;
+    return MK_LBUTTON;
+}
+
 }
 
 // ---- construction and short-hands ----
@@ -173,6 +196,8 @@ void IMDialogBase<IMEmptyView>::Forget(IMControl* child)
         hovered = nullptr;
     if (focusChild == child)
         focusChild = nullptr;
+    if (capture == child)
+        capture = nullptr;
 }
 
 void IMDialogBase<IMEmptyView>::ProcessPendingDeletes()
@@ -205,6 +230,7 @@ void IMDialogBase<IMEmptyView>::DeleteChildren()
     }
     hovered = nullptr;
     focusChild = nullptr;
+    capture = nullptr;
     deferredLayerMoves.clear();
     for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
         delete *it;
@@ -259,6 +285,26 @@ void IMDialogBase<IMEmptyView>::UpdateHover(const IMMouseEvent& event)
     }
 }
 
+IMControl* IMDialogBase<IMEmptyView>::LiveCapture()
+{
+    if (capture && (capture->IsHidden() || !capture->IsEnabled()))
+        DropCapture();
+    return capture;
+}
+
+void IMDialogBase<IMEmptyView>::DropCapture()
+{
+    IMControl* held = capture;
+    capture = nullptr;
+    if (auto* dialog = dynamic_cast<IMDialog*>(held))
+        dialog->DropCapture();
+}
+
+bool IMDialogBase<IMEmptyView>::OutsideRoot(const IMMouseEvent& event) const
+{
+    return parent == nullptr && !PtInRect(GetRect(), event.x, event.y);
+}
+
 long IMDialogBase<IMEmptyView>::OnMouseMove(const IMMouseEvent& event)
 {
     IMControl::OnMouseMove(event);
@@ -268,8 +314,19 @@ long IMDialogBase<IMEmptyView>::OnMouseMove(const IMMouseEvent& event)
     const IMMouseEvent local(this, event.message, event.wParam, lastMouseX, lastMouseY);
     DepthGuard guard(routing);
     UpdateHover(local);
-    if (hovered)
+    IMControl* holder = LiveCapture();
+    if (holder && !OutsideRoot(event))
+        holder->OnMouseMove(local);
+    if (holder && (event.wParam & kAnyButton) == 0) {
+        // No button is down any more: the release happened where the window could not see
+        // it. The holder heard this move, so it can tell; the child under the mouse hears it
+        // as well.
+        DropCapture();
+        if (hovered && hovered != holder)
+            hovered->OnMouseMove(local);
+    } else if (!holder && hovered) {
         hovered->OnMouseMove(local);
+    }
     return 0;
 }
 
@@ -277,10 +334,24 @@ long IMDialogBase<IMEmptyView>::OnMouseButton(const IMMouseEvent& event)
 {
     IMControl::OnMouseButton(event);
     DepthGuard guard(routing);
+    const bool press = IsPress(event);
+    const bool buttonsUp = (event.wParam & kAnyButton) == 0;
+    // A press with no other button down while a capture stands: its release was never seen.
+    if (press && (event.wParam & kAnyButton & ~ButtonOf(event)) == 0)
+        DropCapture();
+    // The wheel goes to the child under the mouse, captured or not.
+    IMControl* holder = event.Is(WM_MOUSEWHEEL) ? nullptr : LiveCapture();
+    if (holder) {
+        if (!OutsideRoot(event)) {
+            const RECT r = GetRect();
+            holder->OnMouseButton(IMMouseEvent(this, event.message, event.wParam, event.x - r.left, event.y - r.top));
+        }
+        if (IsRelease(event) && buttonsUp)
+            DropCapture();
+        return 0;
+    }
     // A press finds the child under the pointer afresh: the tree may have changed under a
     // still mouse (a screen closed, another opened) since the last move.
-    const bool press = event.Is(WM_LBUTTONDOWN) || event.Is(WM_RBUTTONDOWN) || event.Is(WM_MBUTTONDOWN)
-        || event.Is(WM_LBUTTONDBLCLK) || event.Is(WM_RBUTTONDBLCLK) || event.Is(WM_MBUTTONDBLCLK);
     if (press) {
         const RECT r = GetRect();
         lastMouseX = event.x - r.left;
@@ -297,8 +368,12 @@ long IMDialogBase<IMEmptyView>::OnMouseButton(const IMMouseEvent& event)
     }
     if (!hovered)
         return 0;
+    IMControl* target = hovered;
     const RECT r = GetRect();
-    hovered->OnMouseButton(IMMouseEvent(this, event.message, event.wParam, event.x - r.left, event.y - r.top));
+    target->OnMouseButton(IMMouseEvent(this, event.message, event.wParam, event.x - r.left, event.y - r.top));
+    // The child that took the press keeps the mouse until the buttons are up.
+    if (press && !buttonsUp && !IsPendingDelete(target))
+        capture = target;
     return 0;
 }
 

@@ -6,6 +6,15 @@
 //
 // Sections: construction and short-hands; container operations; routing; traversals.
 //
+// Mouse capture: the child that takes a button press while no other button is down keeps
+// the mouse until the buttons are up. Every move and button message goes to it alone, in
+// this dialog's local coordinates (the space of the child's own rectangle), wherever the
+// mouse is; the hover (enter and leave) is tracked as without a capture, and a release away
+// from the child gives it no click. A capture ends at the release that leaves no button
+// down, at a move (which the child still hears) or a press that shows the buttons went up
+// unseen, and when the child is hidden, disabled or deleted. The root passes nothing outside its rectangle (the window)
+// down: a release out there ends the capture without reaching the child.
+//
 // Invariant: the active child lists change only in Update() (pending insertions),
 // ProcessPendingDeletes() and SetLayer(). While the dialog walks its children (update,
 // paint, destroy, focus loss), SetLayer() is applied when the walk ends and deletions wait,
@@ -72,6 +81,10 @@ public:
     void UpdateHover(const IMMouseEvent& event);
 
     IMControl* GetHovered() const { return hovered; }
+    // The child that holds the mouse, or null.
+    IMControl* GetCapture() const { return capture; }
+    // Ends the capture of this dialog and of the captured dialogs below it.
+    void DropCapture();
     IMControl* GetFocusChild() const { return focusChild; }
     const ChildMap& GetChildren() const { return children; }
     const ChildMap& GetPendingChildren() const { return pendingAdd; }
@@ -113,8 +126,13 @@ protected:
     std::vector<IMControl*> pendingDelete;
     IMControl* hovered { nullptr };
     IMControl* focusChild { nullptr };
+    IMControl* capture { nullptr };
 
 private:
+    // The capture, dropped first when its child was hidden or disabled since.
+    IMControl* LiveCapture();
+    // Whether the root sees the point outside the window: such positions go no further down.
+    bool OutsideRoot(const IMMouseEvent& event) const;
     // Calls fn(child) for every active child, layers ascending, in vector order.
     template <class Fn>
     void ForEachChild(Fn fn);

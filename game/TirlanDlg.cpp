@@ -6,9 +6,6 @@
 #include "game/Levels.h"
 #include "game/Random.h"
 
-#include <algorithm>
-#include <cstdlib>
-
 // NOTE: GCC's -Wmaybe-uninitialized misreads the empty group of an ungrouped Signals2
 // connection once connect() is inlined (seen with the sanitizers' optimisation).
 #if defined(__GNUC__) && !defined(__clang__)
@@ -30,7 +27,6 @@ TirlanDlg::TirlanDlg(IMDialog* parent, const RECT& rect, bool tinted)
     : IMDialog(parent, &rect, 0), tinted(tinted)
 {
     ChooseTint();
-    ConnectTracked(sigMouseMove, this, [this](const IMMouseEvent& e) { return OnDragMove(e); });
 }
 
 TirlanDlg::~TirlanDlg() = default;
@@ -50,21 +46,24 @@ void TirlanDlg::SetHeader(const std::wstring& textureName)
     CreatePicture(0, 0, textureName, baseLayer + kHeaderLayerOffset, 0xFFFFFFFF);
 }
 
-IMPicture* TirlanDlg::AddPiece(const std::wstring& textureName, int targetX, int targetY)
+PuzzlePiece* TirlanDlg::AddPiece(const std::wstring& textureName, int targetX, int targetY)
 {
     ReseedFromTicks();
-    IMPicture* picture = CreatePicture(0, 0, textureName, baseLayer + kPieceLayerOffset, 0xFFFFFFFF);
-    if (picture == nullptr)
-        return nullptr;
+    auto* picture = new PuzzlePiece(this, baseLayer + kPieceLayerOffset, POINT { targetX, targetY });
+    picture->SetTexture(textureName);
+    picture->MoveTo(0, 0);
+    picture->SetDirty(true);
     ++remainingPieces;
     if (tinted) {
         picture->colour = tintColour;
         picture->SetDirty(true);
     }
     ScatterPiece(picture);
-    ConnectTracked(picture->sigMouseButton, this, [this, targetX, targetY](const IMMouseEvent& e) {
-        return OnPieceButton(e, targetX, targetY);
+    const std::size_t index = pieces.size();
+    ConnectTracked(picture->sigMouseButton, this, [this, index](const IMMouseEvent& e) {
+        return OnPieceButton(e, index);
     });
+    ConnectTracked(picture->sigMouseMove, this, [this](const IMMouseEvent& e) { return OnDragMove(e); });
     pieces.push_back(PieceSlot { picture, true });
     return picture;
 }
@@ -86,36 +85,45 @@ void TirlanDlg::SetHint(const std::wstring& textureName)
         hintPicture->Hide();
 }
 
-long TirlanDlg::OnDragMove(const IMMouseEvent& event)
+void TirlanDlg::CarryDraggedPiece(int x, int y)
 {
-    if (draggedPiece == nullptr)
-        return 0;
-    // The event is in the parent's frame; the pieces live in this dialog's.
-    const RECT r = GetRect();
-    draggedPiece->MoveTo(event.x - r.left - grabOffset.x, event.y - r.top - grabOffset.y);
+    draggedPiece->MoveTo(x - grabOffset.x, y - grabOffset.y);
+}
+
+long TirlanDlg::OnMouseMove(const IMMouseEvent& event)
+{
+    IMDialog::OnMouseMove(event);
+    // Without the capture the piece hears no moves of its own: a release it never saw.
+    if (draggedPiece != nullptr && GetCapture() != draggedPiece)
+        CarryDraggedPiece(lastMouseX, lastMouseY);
     return 0;
 }
 
-long TirlanDlg::OnPieceButton(const IMMouseEvent& event, int targetX, int targetY)
+long TirlanDlg::OnDragMove(const IMMouseEvent& event)
 {
-    auto it = std::find_if(pieces.begin(), pieces.end(),
-        [&](const PieceSlot& slot) { return slot.picture == event.sender; });
-    if (it == pieces.end())
-        return 0;
-    IMPicture* picture = it->picture;
+    // The piece's events are in this dialog's frame, where the piece lives.
+    if (draggedPiece != nullptr && event.sender == draggedPiece)
+        CarryDraggedPiece(event.x, event.y);
+    return 0;
+}
+
+long TirlanDlg::OnPieceButton(const IMMouseEvent& event, std::size_t index)
+{
+    const PieceSlot& slot = pieces[index];
+    PuzzlePiece* picture = slot.picture;
     // Right and middle presses count on placed pieces too.
     if ((event.Is(WM_RBUTTONDOWN) || event.Is(WM_MBUTTONDOWN)) && extraClickCounter)
         ++*extraClickCounter;
-    if (!it->active)
+    if (!slot.active)
         return 0;
     if (event.Is(WM_LBUTTONDOWN)) {
         // A piece still held from a release the window never saw goes back among the others.
         if (draggedPiece != nullptr && draggedPiece != picture)
             SetLayer(draggedPiece, baseLayer + kPieceLayerOffset);
         draggedPiece = picture;
+        draggedIndex = index;
         const POINT at = picture->GetPosition();
         grabOffset = POINT { event.x - at.x, event.y - at.y };
-        dragTarget = POINT { targetX, targetY };
         SetLayer(picture, baseLayer + kDragLayerOffset);
     } else if (event.Is(WM_LBUTTONUP) && draggedPiece != nullptr) {
         DropPiece(event);
@@ -127,26 +135,18 @@ void TirlanDlg::DropPiece(const IMMouseEvent& event)
 {
     if (dragCounter)
         ++*dragCounter;
-    IMPicture* dropped = draggedPiece;
-    const POINT target = dragTarget;
+    PuzzlePiece* dropped = draggedPiece;
+    PieceSlot& slot = pieces[draggedIndex];
     // Back among the pieces, as the last and so the topmost of them.
     SetLayer(dropped, baseLayer + kPieceLayerOffset);
     const POINT origin = frameOrigin ? *frameOrigin : kFrameOrigin;
-    const int dx = event.x - grabOffset.x - target.x - origin.x;
-    const int dy = event.y - origin.y - grabOffset.y - target.y;
     draggedPiece = nullptr;
-    if (std::abs(dx) >= kSnapDistance || std::abs(dy) >= kSnapDistance)
+    // The dragged piece is the one placed, whichever piece the release reached.
+    if (!slot.active || !dropped->SnapIfClose(POINT { event.x - grabOffset.x, event.y - grabOffset.y }, origin))
         return;
-    // The offsets are those of the dragged piece, so it is the one that is placed, even when
-    // the release reached another piece (through a transparent part of the dragged one).
-    auto it = std::find_if(pieces.begin(), pieces.end(),
-        [&](const PieceSlot& slot) { return slot.picture == dropped; });
-    if (it == pieces.end() || !it->active)
-        return;
-    it->active = false;
+    slot.active = false;
     if (--remainingPieces == 0)
         Complete();
-    dropped->MoveTo(origin.x + target.x, origin.y + target.y);
 }
 
 void TirlanDlg::Complete()

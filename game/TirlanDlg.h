@@ -3,10 +3,17 @@
 // hidden until the puzzle is done) and its pieces, which start scattered over the left panel
 // and are dragged into the frame. A piece dropped with its corner less than 20 pixels from
 // its place, in x and in y, jumps there and is locked; the last one completes the puzzle.
+//
+// A picked-up piece holds the mouse (the dialog's capture) until the button goes up, and
+// follows its own moves. A piece whose release the window never saw (let go outside the
+// window) stays on the cursor, following the dialog's moves, until a left press and release
+// on a piece drop it.
 
 #include "framework/Dialog.h"
 #include "framework/Effects.h"
+#include "game/PuzzlePiece.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,7 +21,7 @@
 class TirlanDlg : public IMDialog {
 public:
     struct PieceSlot {
-        IMPicture* picture { nullptr };
+        PuzzlePiece* picture { nullptr };
         bool active { true };
     };
 
@@ -25,15 +32,18 @@ public:
     // The header bar at (0, 0), above the pieces' background.
     void SetHeader(const std::wstring& textureName);
     // One piece scattered inside the scatter area, to be placed at `target` (relative to the
-    // frame's corner). Null when the picture could not be created.
-    IMPicture* AddPiece(const std::wstring& textureName, int targetX, int targetY);
+    // frame's corner).
+    PuzzlePiece* AddPiece(const std::wstring& textureName, int targetX, int targetY);
     // The finished picture, at the frame's corner one pixel to the left, hidden.
     void SetHint(const std::wstring& textureName);
 
-    // Moves the dragged piece with the mouse (connected to this dialog's sigMouseMove).
+    // Routes the move, then carries along a dragged piece that lost its capture (its release
+    // was never seen).
+    long OnMouseMove(const IMMouseEvent& event) override;
+    // Moves the dragged piece with the mouse (connected to each piece's sigMouseMove).
     long OnDragMove(const IMMouseEvent& event);
-    // Pick-up, drop and extra clicks of a piece whose place is (targetX, targetY).
-    long OnPieceButton(const IMMouseEvent& event, int targetX, int targetY);
+    // Pick-up, drop and extra clicks of the piece in slot `index` of `pieces`.
+    long OnPieceButton(const IMMouseEvent& event, std::size_t index);
 
     // Fired once all pieces are placed, after the pieces went and the hint came.
     IMEventSignal sigCompleted;
@@ -43,8 +53,8 @@ public:
     static void ResetLastTintIndex();
 
     std::vector<PieceSlot> pieces;
-    IMPicture* draggedPiece { nullptr };
-    POINT dragTarget {};
+    PuzzlePiece* draggedPiece { nullptr };
+    std::size_t draggedIndex { 0 };
     POINT grabOffset {};
     IMPicture* hintPicture { nullptr };
     const POINT* frameOrigin { nullptr };
@@ -64,6 +74,8 @@ private:
     void ScatterPiece(IMPicture* picture);
     // Drops the dragged piece at the event's position; locks it when close to its place.
     void DropPiece(const IMMouseEvent& event);
+    // Puts the dragged piece's corner at the grab offset from the point.
+    void CarryDraggedPiece(int x, int y);
     // All pieces placed: pieces hidden, hint shown, sigCompleted.
     void Complete();
 };

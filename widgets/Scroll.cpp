@@ -29,6 +29,8 @@ IMScroll::IMScroll(IMDialog* parent, const RECT& rect, int layer) : IMDialog(par
         Connect(button->sigMouseLeave, this, &IMScroll::OnStepButton);
     }
     Connect(slider->sigMouseButton, this, &IMScroll::OnSliderMouse);
+    // The slider holds the mouse while its button is down, so its own moves follow the drag.
+    Connect(slider->sigMouseMove, this, &IMScroll::OnSliderMouse);
     if (rootWindow) {
         Connect(rootWindow->sigMouseLeave, this, &IMScroll::OnSliderMouse);
         Connect(rootWindow->sigMouseButton, this, &IMScroll::OnSliderMouse);
@@ -133,17 +135,15 @@ long IMScroll::OnStepButton(const IMMouseEvent& event)
 long IMScroll::OnSliderMouse(const IMMouseEvent& event)
 {
     if (event.Is(WM_LBUTTONDOWN) && event.sender == slider) {
-        if (!rootWindow)
-            return 0;
         StopRepeat();
-        lastMouseXDrag = rootWindow->lastMouseX;
-        lastMouseYDrag = rootWindow->lastMouseY;
+        lastMouseXDrag = event.x;
+        lastMouseYDrag = event.y;
         dragging = true;
-        dragOrRepeat = Connect(rootWindow->sigMouseMove, this, &IMScroll::OnSliderMouse);
         return 0;
     }
-    if ((event.Is(WM_LBUTTONUP) || event.Is(WM_MOUSELEAVE)) && dragging) {
-        dragOrRepeat.disconnect();
+    // A move without the left button: it went up where the window could not see it.
+    const bool leftUpUnseen = event.Is(WM_MOUSEMOVE) && (event.wParam & MK_LBUTTON) == 0;
+    if ((event.Is(WM_LBUTTONUP) || event.Is(WM_MOUSELEAVE) || leftUpUnseen) && dragging) {
         dragging = false;
         UpdateLayout();
         return 0;

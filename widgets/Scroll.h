@@ -1,8 +1,8 @@
 #pragma once
 // IMScroll: a vertical scroll bar with two arrow buttons, clickable track areas above and below
 // a draggable slider. Holding an arrow or a track area steps once, again after 500 ms and then
-// every 50 ms; dragging the slider follows the mouse until the button is released anywhere in
-// the window or the mouse leaves the window.
+// every 50 ms; dragging the slider follows the mouse (the slider holds the mouse while its
+// button is down) until the button is released anywhere or the mouse leaves the window.
 //
 // The owner sets `maximum`, `page` and `position`, calls UpdateLayout(), and listens to
 // sigPositionChanged. A bar whose range (maximum - minimum) is not positive shows a slider over

@@ -227,6 +227,34 @@ TEST_F(GameRun, AReleaseOutsideTheWindowLeavesThePieceOnTheCursorUntilAPressAndR
     EXPECT_EQ(piece->GetPosition(), (POINT { start.x + 150, start.y + 20 }));
 }
 
+TEST_F(GameRun, AReleaseSeenOutsideTheWindowLeavesThePieceInsideAndOnTheCursor)
+{
+    StartGame();
+    // The first piece, in list order, that a press reaches.
+    auto grabbable = std::find_if(Puzzle()->pieces.begin(), Puzzle()->pieces.end(),
+        [this](const TirlanDlg::PieceSlot& slot) { return GrabPoint(slot.picture).has_value(); });
+    ASSERT_NE(grabbable, Puzzle()->pieces.end());
+    IMPicture* piece = grabbable->picture;
+    const POINT grab = *GrabPoint(piece);
+    const POINT start = piece->GetPosition();
+    Button(WM_LBUTTONDOWN, grab.x, grab.y, MK_LBUTTON);
+    Move(grab.x + 40, grab.y + 10, MK_LBUTTON);
+    // Out of the window with the button down, and let go there.
+    Move(-30, grab.y + 10, MK_LBUTTON);
+    Button(WM_LBUTTONUP, -30, grab.y + 10, 0);
+    Pass();
+    EXPECT_EQ(piece->GetPosition(), (POINT { start.x + 40, start.y + 10 }));
+    EXPECT_EQ(Puzzle()->draggedPiece, piece);
+    EXPECT_EQ(Game()->dragCount, 0);
+    // Back in the window it follows the mouse until a press and release on a piece.
+    Move(grab.x + 150, grab.y + 20);
+    Pass();
+    EXPECT_EQ(piece->GetPosition(), (POINT { start.x + 150, start.y + 20 }));
+    LeftClick(grab.x + 150, grab.y + 20);
+    EXPECT_EQ(Puzzle()->draggedPiece, nullptr);
+    EXPECT_EQ(Game()->dragCount, 1);
+}
+
 TEST_F(GameRun, ADroppedPieceLiesAboveEveryOtherPiece)
 {
     StartGame();

@@ -160,6 +160,21 @@ TEST_F(ScrollTest, DraggingTheSliderPastTheEndsStopsThere)
     EXPECT_FALSE(scroll->IsDragging());
 }
 
+TEST_F(ScrollTest, TheSliderFollowsTheMouseOffTheBarAndStopsWhenTheButtonIsFoundUp)
+{
+    Configure(100, 25);
+    const POINT grip = Inside(scroll->Slider());
+    Press(grip.x, grip.y);
+    // Far to the left of the bar, the slider still follows the height of the mouse.
+    MoveMouse(grip.x - 400, grip.y + 53, MK_LBUTTON);
+    EXPECT_EQ(scroll->position, 25);
+    // The button went up where the window could not see it: the next move ends the drag.
+    MoveMouse(grip.x - 400, grip.y + 120);
+    EXPECT_FALSE(scroll->IsDragging());
+    EXPECT_EQ(scroll->position, 25);
+    EXPECT_EQ(changes, (std::vector<int> { 25 }));
+}
+
 namespace {
 class ListTest : public WidgetFixture { };
 } // namespace
