@@ -1,52 +1,32 @@
 #include "platform/CupsLibrary.h"
 
-#include "platform/Debug.h"
-
-#include <dlfcn.h>
-
-#include <memory>
-#include <string>
-
-namespace {
-
-template <typename Function>
-bool Resolve(void* library, const char* name, Function& function)
-{
-    function = reinterpret_cast<Function>(::dlsym(library, name));
-    if (function == nullptr)
-        DebugOutput(std::string("printing: the CUPS library has no ") + name);
-    return function != nullptr;
-}
-
-} // namespace
+#include "platform/SharedLibrary.h"
 
 std::unique_ptr<CupsLibrary> LoadCupsLibrary(const char* soname)
 {
+    constexpr const char* what = "printing (CUPS)";
     // Kept loaded for the rest of the run: CUPS keeps state of its own between calls.
-    void* library = ::dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        const char* why = ::dlerror();
-        DebugOutput(std::string("printing: no CUPS library (") + (why ? why : soname) + ")");
+    void* library = OpenSharedLibrary(soname, what);
+    if (library == nullptr)
         return nullptr;
-    }
     auto cups = std::make_unique<CupsLibrary>();
-    const bool complete = Resolve(library, "cupsLastErrorString", cups->lastErrorString)
-        && Resolve(library, "cupsGetOption", cups->getOption)
-        && Resolve(library, "cupsCopyDestInfo", cups->copyDestInfo)
-        && Resolve(library, "cupsFindDestDefault", cups->findDestDefault)
-        && Resolve(library, "ippGetString", cups->ippGetString)
-        && Resolve(library, "cupsGetDestMediaByName", cups->getDestMediaByName)
-        && Resolve(library, "cupsFreeDestInfo", cups->freeDestInfo)
-        && Resolve(library, "pwgMediaForPWG", cups->pwgMediaForPWG)
-        && Resolve(library, "pwgMediaForLegacy", cups->pwgMediaForLegacy)
-        && Resolve(library, "pwgMediaForPPD", cups->pwgMediaForPPD)
-        && Resolve(library, "cupsGetNamedDest", cups->getNamedDest)
-        && Resolve(library, "cupsFreeDests", cups->freeDests)
-        && Resolve(library, "cupsPrintFile2", cups->printFile2)
-        && Resolve(library, "cupsGetDests2", cups->getDests2)
-        && Resolve(library, "cupsGetDest", cups->getDest);
+    const bool complete = ResolveFunction(library, "cupsLastErrorString", cups->lastErrorString, what)
+        && ResolveFunction(library, "cupsGetOption", cups->getOption, what)
+        && ResolveFunction(library, "cupsCopyDestInfo", cups->copyDestInfo, what)
+        && ResolveFunction(library, "cupsFindDestDefault", cups->findDestDefault, what)
+        && ResolveFunction(library, "ippGetString", cups->ippGetString, what)
+        && ResolveFunction(library, "cupsGetDestMediaByName", cups->getDestMediaByName, what)
+        && ResolveFunction(library, "cupsFreeDestInfo", cups->freeDestInfo, what)
+        && ResolveFunction(library, "pwgMediaForPWG", cups->pwgMediaForPWG, what)
+        && ResolveFunction(library, "pwgMediaForLegacy", cups->pwgMediaForLegacy, what)
+        && ResolveFunction(library, "pwgMediaForPPD", cups->pwgMediaForPPD, what)
+        && ResolveFunction(library, "cupsGetNamedDest", cups->getNamedDest, what)
+        && ResolveFunction(library, "cupsFreeDests", cups->freeDests, what)
+        && ResolveFunction(library, "cupsPrintFile2", cups->printFile2, what)
+        && ResolveFunction(library, "cupsGetDests2", cups->getDests2, what)
+        && ResolveFunction(library, "cupsGetDest", cups->getDest, what);
     if (!complete) {
-        ::dlclose(library);
+        CloseSharedLibrary(library);
         return nullptr;
     }
     return cups;
