@@ -73,6 +73,8 @@ long CSoundSystem::InitializeSoundOpening(ISoundHost* window, std::function<std:
         return device && device->Name() == "null" ? 1 : 0;
     Attach(window);
     openBound = bound;
+    // NOTE: SDL reads its hints without a lock while it opens the audio device: the window has
+    // set its own hints by now, and none may be set while the device is being opened.
     opening = std::make_unique<AudioDeviceOpening>(std::move(open));
     return 0;
 }
