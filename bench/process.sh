@@ -178,13 +178,11 @@ measure() {
   fi
   xdotool windowfocus --sync "$window" > /dev/null 2>&1
   xdotool mousemove 0 0 > /dev/null 2>&1
-  if [ "${TIRLAN_HAS_START_SCREEN:-0}" = 1 ]; then
-    idle_figure "start screen ($at)" 0.2
-    rss_figure "start screen ($at)" 30
-    xdotool type --delay 60 "Bench" > /dev/null 2>&1
-    xdotool key Return > /dev/null 2>&1
-  fi
-  # The instruction runs now (at once when there is no start screen yet).
+  idle_figure "start screen ($at)" 0.2
+  rss_figure "start screen ($at)" 30
+  xdotool type --delay 60 "Bench" > /dev/null 2>&1
+  xdotool key Return > /dev/null 2>&1
+  # The instruction runs now.
   percent=$(cpu_over "$instruction_seconds")
   figure "CPU, first ${instruction_seconds} s of the instruction ($at)" "$percent %" "<= 3 %" \
     "$([ "$percent" = n/a ] && echo FAIL || verdict "$percent" "<=" 3)"

@@ -32,14 +32,7 @@ for name in drag workbook text yuv; do
 done
 
 echo "running the whole-process measurements under Xvfb and openbox (800x600, then 1920x1080) ..." >&2
-# The start screen is there once the application builds it and the entry no longer starts
-# the run at once.
-has_start=0
-if grep -q BuildStartScreen "$root/app/IMApp.h" 2> /dev/null \
-  && ! grep -q 'StartPressed' "$root/app/RunGame.cpp" 2> /dev/null; then
-  has_start=1
-fi
-TIRLAN_HAS_START_SCREEN=$has_start bash "$root/bench/process.sh" "$build/tirlan" "$build/bench/sdl_floor" "$results/process.txt"
+bash "$root/bench/process.sh" "$build/tirlan" "$build/bench/sdl_floor" "$results/process.txt"
 process_status=$?
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 

@@ -10,7 +10,8 @@ picks it up, and the drop point follows from where it lies and its place in the 
 Exits 0 after the third puzzle, 1 with a reason on the last line otherwise.
 
 On a screen larger than 800 x 600 the game's canvas is scaled into a letterbox: screenshots
-are scaled back to canvas pixels and mouse positions out to screen pixels.
+are read back at canvas pixels (the nearest screen pixel to each) and mouse positions are
+scaled out to screen pixels.
 """
 import os
 import subprocess
@@ -71,9 +72,18 @@ def screenshot(path):
                    stderr=subprocess.DEVNULL)
     image = Image.open(path).convert("RGB")
     BOX[:] = letterbox(*image.size)
-    if image.size != CANVAS:
-        image = image.crop(tuple(BOX)).resize(CANVAS, Image.BILINEAR)
-    return np.asarray(image, dtype=np.int16)
+    screen = np.asarray(image, dtype=np.int16)
+    if image.size == CANVAS:
+        return screen
+    # Each canvas pixel is read from the screen pixel whose centre lies nearest to its own
+    # centre in the game's scaling, not averaged over its neighbours: a resampling filter
+    # would blur the one-pixel outlines that tell the plain pieces apart.
+    def nearest(count, start, size):
+        centres = (np.arange(count) + 0.5) * size / count - 0.5
+        return start + np.clip(np.rint(centres).astype(int), 0, size - 1)
+    rows = nearest(CANVAS[1], BOX[1], BOX[3] - BOX[1])
+    columns = nearest(CANVAS[0], BOX[0], BOX[2] - BOX[0])
+    return screen[rows[:, None], columns[None, :]]
 
 
 class Piece:

@@ -2,12 +2,12 @@
 
 #include "platform/Printer.h"
 
+#include "platform/CupsLibrary.h"
 #include "platform/Debug.h"
 #include "platform/Text.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
-#include <cups/cups.h>
 
 #include <algorithm>
 #include <cmath>
@@ -61,20 +61,25 @@ bool WriteFile(const fs::path& path, const std::string& bytes)
     return std::fclose(file) == 0 && written;
 }
 
-std::wstring CupsError() { return Utf8ToWide(cupsLastErrorString() ? cupsLastErrorString() : "CUPS"); }
+std::wstring CupsError()
+{
+    const CupsLibrary* cups = Cups();
+    const char* text = cups ? cups->lastErrorString() : nullptr;
+    return Utf8ToWide(text ? text : "CUPS");
+}
 
 // The default paper of a destination: the user's "media" option, else the printer's
 // media-default, with the margins the printer reports for it; A4 when neither is known.
 // (cupsGetDestMediaDefault is not used: it answers Letter for queues whose default is A4.)
-PaperSize DefaultPaper(cups_dest_t* dest)
+PaperSize DefaultPaper(const CupsLibrary& cups, cups_dest_t* dest)
 {
     std::string keyword;
-    if (const char* media = cupsGetOption("media", dest->num_options, dest->options))
+    if (const char* media = cups.getOption("media", dest->num_options, dest->options))
         keyword = media;
-    cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest);
+    cups_dinfo_t* info = cups.copyDestInfo(CUPS_HTTP_DEFAULT, dest);
     if (keyword.empty() && info != nullptr) {
-        if (ipp_attribute_t* media = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "media")) {
-            if (const char* value = ippGetString(media, 0, nullptr))
+        if (ipp_attribute_t* media = cups.findDestDefault(CUPS_HTTP_DEFAULT, dest, info, "media")) {
+            if (const char* value = cups.ippGetString(media, 0, nullptr))
                 keyword = value;
         }
     }
@@ -82,20 +87,20 @@ PaperSize DefaultPaper(cups_dest_t* dest)
     bool known = false;
     if (!keyword.empty() && info != nullptr) {
         cups_size_t size {};
-        if (cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, dest, info, keyword.c_str(), 0, &size) && size.width > 0
+        if (cups.getDestMediaByName(CUPS_HTTP_DEFAULT, dest, info, keyword.c_str(), 0, &size) && size.width > 0
             && size.length > 0) {
             paper = PaperSize { size.width, size.length, size.left, size.top, size.right, size.bottom };
             known = true;
         }
     }
     if (info != nullptr)
-        cupsFreeDestInfo(info);
+        cups.freeDestInfo(info);
     if (!known && !keyword.empty()) {
-        pwg_media_t* media = pwgMediaForPWG(keyword.c_str());
+        pwg_media_t* media = cups.pwgMediaForPWG(keyword.c_str());
         if (media == nullptr)
-            media = pwgMediaForLegacy(keyword.c_str());
+            media = cups.pwgMediaForLegacy(keyword.c_str());
         if (media == nullptr)
-            media = pwgMediaForPPD(keyword.c_str());
+            media = cups.pwgMediaForPPD(keyword.c_str());
         if (media != nullptr && media->width > 0 && media->length > 0)
             paper = PaperSize { media->width, media->length };
     }
@@ -173,13 +178,16 @@ std::unique_ptr<Printer> Printer::ForDestination(const std::wstring& name)
     if (name.empty())
         return nullptr;
     const std::string utf8 = WideToUtf8(name);
-    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, utf8.c_str(), nullptr);
+    const CupsLibrary* cups = Cups();
+    if (cups == nullptr)
+        return nullptr;
+    cups_dest_t* dest = cups->getNamedDest(CUPS_HTTP_DEFAULT, utf8.c_str(), nullptr);
     if (dest == nullptr) {
         DebugOutput("printer " + utf8 + " not found: " + WideToUtf8(CupsError()));
         return nullptr;
     }
-    const PaperSize paper = DefaultPaper(dest);
-    cupsFreeDests(1, dest);
+    const PaperSize paper = DefaultPaper(*cups, dest);
+    cups->freeDests(1, dest);
     return std::unique_ptr<Printer>(new Printer(utf8, fs::path(), paper));
 }
 
@@ -293,7 +301,8 @@ bool Printer::EndDoc()
     bool sent = false;
     if (WriteFile(temporary, cairo->pdfBytes)) {
         const std::string title8 = WideToUtf8(jobTitle);
-        lastJobId = cupsPrintFile2(CUPS_HTTP_DEFAULT, destination.c_str(), temporary.c_str(), title8.c_str(), 0, nullptr);
+        const CupsLibrary* cups = Cups();
+        lastJobId = cups ? cups->printFile2(CUPS_HTTP_DEFAULT, destination.c_str(), temporary.c_str(), title8.c_str(), 0, nullptr) : 0;
         sent = lastJobId > 0;
         if (!sent)
             lastError = CupsError();
@@ -318,29 +327,35 @@ void Printer::AbortDoc()
 std::vector<std::wstring> LocalPrinters()
 {
     std::vector<std::wstring> names;
+    const CupsLibrary* cups = Cups();
+    if (cups == nullptr)
+        return names;
     cups_dest_t* dests = nullptr;
-    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    const int count = cups->getDests2(CUPS_HTTP_DEFAULT, &dests);
     for (int i = 0; i < count; ++i) {
         const cups_dest_t& dest = dests[i];
         if (dest.instance != nullptr)
             continue;
         // Queues shared by another server are not this computer's printers.
-        const char* type = cupsGetOption("printer-type", dest.num_options, dest.options);
+        const char* type = cups->getOption("printer-type", dest.num_options, dest.options);
         if (type != nullptr && (std::strtoul(type, nullptr, 10) & CUPS_PRINTER_REMOTE) != 0)
             continue;
         names.push_back(Utf8ToWide(dest.name));
     }
-    cupsFreeDests(count, dests);
+    cups->freeDests(count, dests);
     return names;
 }
 
 std::wstring DefaultPrinter()
 {
-    cups_dest_t* dests = nullptr;
-    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
     std::wstring name;
-    if (cups_dest_t* dest = cupsGetDest(nullptr, nullptr, count, dests))
+    const CupsLibrary* cups = Cups();
+    if (cups == nullptr)
+        return name;
+    cups_dest_t* dests = nullptr;
+    const int count = cups->getDests2(CUPS_HTTP_DEFAULT, &dests);
+    if (cups_dest_t* dest = cups->getDest(nullptr, nullptr, count, dests))
         name = Utf8ToWide(dest->name);
-    cupsFreeDests(count, dests);
+    cups->freeDests(count, dests);
     return name;
 }

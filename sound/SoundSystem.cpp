@@ -1,6 +1,9 @@
 #include "sound/SoundSystem.h"
 
 #include "platform/AudioDevice.h"
+#include "platform/AudioDeviceOpening.h"
+#include "platform/AudioNull.h"
+#include "platform/Debug.h"
 #include "platform/Resources.h"
 #include "platform/Text.h"
 #include "sound/SoundHost.h"
@@ -41,6 +44,7 @@ void CSoundSystem::ShutdownSound()
     streams.clear();
     sources.clear();
     device.reset();
+    opening.reset();
     if (soundWindow)
         soundWindow->SetReceiver(nullptr);
     soundWindow = nullptr;
@@ -49,10 +53,46 @@ void CSoundSystem::ShutdownSound()
 
 long CSoundSystem::InitializeSound(ISoundHost* window, std::unique_ptr<AudioDevice> output)
 {
+    if (!output)
+        return InitializeSoundOpening(window, [] { return OpenAudioDevice(); });
     if (!window)
         return 2;
-    if (device)
-        return device->Name() == "null" ? 1 : 0;
+    if (device || opening)
+        return device && device->Name() == "null" ? 1 : 0;
+    Attach(window);
+    device = std::move(output);
+    return device->Name() == "null" ? 1 : 0;
+}
+
+long CSoundSystem::InitializeSoundOpening(ISoundHost* window, std::function<std::unique_ptr<AudioDevice>()> open,
+                                         std::chrono::milliseconds bound)
+{
+    if (!window)
+        return 2;
+    if (device || opening)
+        return device && device->Name() == "null" ? 1 : 0;
+    Attach(window);
+    openBound = bound;
+    // NOTE: SDL reads its hints without a lock while it opens the audio device: the window has
+    // set its own hints by now, and none may be set while the device is being opened.
+    opening = std::make_unique<AudioDeviceOpening>(std::move(open));
+    return 0;
+}
+
+AudioDevice* CSoundSystem::Device()
+{
+    if (!device && opening) {
+        device = opening->Take(openBound);
+        if (!device) {
+            DebugOutput(std::string_view("audio: no output device in time, sounds are timed but silent"));
+            device = std::make_unique<NullAudioDevice>();
+        }
+    }
+    return device.get();
+}
+
+void CSoundSystem::Attach(ISoundHost* window)
+{
     soundWindow = window;
     // A failed registration leaves the ones after it unregistered.
     if ((msgSoundPlay = window->RegisterMessage(L"WM_IM_ONSOUNDPLAY")) != 0
@@ -62,8 +102,6 @@ long CSoundSystem::InitializeSound(ISoundHost* window, std::unique_ptr<AudioDevi
     window->SetReceiver([this](uint32_t message, uint32_t wParam, int32_t lParam) {
         OnWindowMessage(message, wParam, lParam);
     });
-    device = output ? std::move(output) : OpenAudioDevice();
-    return device->Name() == "null" ? 1 : 0;
 }
 
 long CSoundSystem::InitializeSound()
@@ -105,7 +143,7 @@ uint32_t CSoundSystem::CreateSound(std::wstring_view name)
 uint32_t CSoundSystem::CreateStream(std::wstring_view name,
                                     const std::function<std::unique_ptr<SoundSource>()>& open)
 {
-    if (!device)
+    if (!Device())
         return 0;
     SourceRecord* record = nullptr;
     for (SourceRecord& r : sources) {

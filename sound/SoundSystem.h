@@ -8,6 +8,7 @@
 
 #include "sound/SoundSignals.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -18,6 +19,7 @@
 #include <vector>
 
 class AudioDevice;
+class AudioDeviceOpening;
 class CSoundStream;
 class ISoundHost;
 class SoundSource;
@@ -40,12 +42,22 @@ public:
     CSoundSystem& operator=(const CSoundSystem&) = delete;
 
     // Set-up with the main window's services (`window`, not owned, must outlive the system) and
-    // the audio output (null: the default device, see OpenAudioDevice). Registers the four
-    // messages. Answers 0, or 1 when no audio output could be opened: sounds are then played on
-    // the silent device, timed as if heard. Answers 2 when `window` is null.
+    // the audio output. Registers the four messages. Answers 0, or 1 when the given device is
+    // the silent one: sounds are then played timed as if heard. Answers 2 when `window` is null.
+    // Without a device, the default one (see OpenAudioDevice) is opened on a thread of its own
+    // meanwhile, and the answer is 0: the first sound made waits for it (at most
+    // kDeviceOpenBound); when it cannot be opened, or not in time, sounds play on the silent
+    // device.
     long InitializeSound(ISoundHost* window, std::unique_ptr<AudioDevice> device = nullptr);
     // The same on the main window (rootWindow): the program's set-up.
     long InitializeSound();
+    // The same as InitializeSound(window), with the device made by `open` on its thread and
+    // waited for at most `bound`.
+    long InitializeSoundOpening(ISoundHost* window, std::function<std::unique_ptr<AudioDevice>()> open,
+                                std::chrono::milliseconds bound = kDeviceOpenBound);
+
+    // How long the first sound waits for a device still being opened.
+    static constexpr std::chrono::milliseconds kDeviceOpenBound { 2000 };
 
     // A stream for the Ogg Vorbis bytes `data` (copied), shared under `name`; 0 on failure.
     uint32_t CreateSoundFromMemory(std::wstring_view name, const void* data, size_t size);
@@ -69,7 +81,9 @@ public:
     // Where numbered resources come from (the program's embedded data unless replaced).
     void SetResourceLookup(ResourceLookup lookup) { resourceLookup = std::move(lookup); }
     CSoundStream* FindStream(uint32_t id) const;
-    AudioDevice* Device() const { return device.get(); }
+    // The audio output; while it is still being opened, waits for it (see InitializeSound).
+    // Null before InitializeSound.
+    AudioDevice* Device();
     ISoundHost* Host() const { return soundWindow; }
     uint32_t MsgSoundPlay() const { return msgSoundPlay; }
     uint32_t MsgSoundStop() const { return msgSoundStop; }
@@ -80,10 +94,14 @@ private:
     // Steps 1-5 of making a stream: reuse by name, else `open` a new source.
     uint32_t CreateStream(std::wstring_view name, const std::function<std::unique_ptr<SoundSource>()>& open);
     void ShutdownSound();
+    // Registers the messages and takes `window` as the host.
+    void Attach(ISoundHost* window);
 
     std::map<uint32_t, std::unique_ptr<CSoundStream>> streams;
     std::vector<SourceRecord> sources;
     std::unique_ptr<AudioDevice> device;
+    std::unique_ptr<AudioDeviceOpening> opening; // the default device on its way, until asked for
+    std::chrono::milliseconds openBound { kDeviceOpenBound };
     uint32_t lastStreamId { 0 };
     ISoundHost* soundWindow { nullptr };
     uint32_t msgSoundPlay { 0 };

@@ -615,8 +615,9 @@ PACKAGE_FILES = [
     "usr/share/icons/hicolor/256x256/apps/tirlan.png",
     "usr/share/icons/hicolor/scalable/apps/tirlan.svg",
 ]
-# Packages the program needs that no library link reveals: the faces its font lookup asks for.
-PACKAGE_EXTRA_DEPENDS = ["fonts-liberation", "fonts-dejavu-core", "fontconfig"]
+# Packages the program needs that no library link reveals: the faces its font lookup asks for,
+# and the CUPS library that printing loads when it first needs it.
+PACKAGE_EXTRA_DEPENDS = ["fonts-liberation", "fonts-dejavu-core", "fontconfig", "libcups2"]
 
 
 def run(command, **kwargs):

@@ -1,3 +1,4 @@
+#include "platform/CupsLibrary.h"
 #include "platform/Printer.h"
 #include "results/ResultsRecord.h"
 #include "results/ResultsWorkbook.h"
@@ -6,6 +7,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 namespace {
 
@@ -278,6 +281,25 @@ TEST(PrintWithoutCups, NoPrintersAndNothingToPrintOn)
             std::exit(none && refused ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+TEST(PrintWithoutCups, TheLibraryComesWithTheFirstPrintingCallAndAMissingOneMeansNoPrinter)
+{
+    // A fresh process: nothing has printed there yet.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const bool notAtStart = ::dlopen("libcups.so.2", RTLD_NOW | RTLD_NOLOAD) == nullptr;
+            LocalPrinters();
+            void* loaded = ::dlopen("libcups.so.2", RTLD_NOW | RTLD_NOLOAD);
+            std::exit(notAtStart && loaded != nullptr ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(LoadCupsLibrary("libtirlan-no-such-cups.so.2"), nullptr);
+    EXPECT_EQ(LoadCupsLibrary("libm.so.6"), nullptr) << "a library without the CUPS functions";
+    const auto cups = LoadCupsLibrary("libcups.so.2");
+    ASSERT_NE(cups, nullptr);
+    EXPECT_NE(cups->printFile2, nullptr);
 }
 
 } // namespace
