@@ -31,6 +31,6 @@ struct CupsLibrary {
 // diagnostic line).
 std::unique_ptr<CupsLibrary> LoadCupsLibrary(const char* soname);
 
-// The program's CUPS library ("libcups.so.2"), loaded on the first call; null when it cannot be loaded or lacks a function
-// (one diagnostic line then): there is no printer.
+// The program's CUPS library ("libcups.so.2"), loaded on the first call; null when it cannot
+// be loaded or lacks a function (one diagnostic line then): there is no printer.
 const CupsLibrary* Cups();
