@@ -12,8 +12,9 @@
 // mouse is; the hover (enter and leave) is tracked as without a capture, and a release away
 // from the child gives it no click. A capture ends at the release that leaves no button
 // down, at a move (which the child still hears) or a press that shows the buttons went up
-// unseen, and when the child is hidden, disabled or deleted. The root passes nothing outside its rectangle (the window)
-// down: a release out there ends the capture without reaching the child.
+// unseen, and when the child is hidden, disabled or deleted. The root passes nothing outside
+// its rectangle (the window) down: a release out there ends the capture without reaching the
+// child.
 //
 // Invariant: the active child lists change only in Update() (pending insertions),
 // ProcessPendingDeletes() and SetLayer(). While the dialog walks its children (update,

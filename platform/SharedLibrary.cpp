@@ -3,6 +3,7 @@
 #include "platform/Debug.h"
 
 #include <dlfcn.h>
+#include <string>
 
 void* OpenSharedLibrary(const char* soname, const char* what)
 {

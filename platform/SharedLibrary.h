@@ -2,8 +2,6 @@
 // Loading a C library when it is first needed (dlopen) instead of with the program. A library
 // opened here stays loaded for the rest of the run.
 
-#include <string>
-
 // Opens `soname`; null (with one diagnostic line naming `what`) when it cannot be loaded.
 void* OpenSharedLibrary(const char* soname, const char* what);
 // The function `name` of `library`; null (with one diagnostic line naming `what`) when missing.
