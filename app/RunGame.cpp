@@ -13,13 +13,15 @@
 int RunGame(bool windowed)
 {
     // Before any thread starts: logout, shutdown and Ctrl+C end the program as its own close
-    // does, with the record saved, instead of killing it.
+    // does, with the record saved, instead of killing it. Their watcher starts once the window
+    // is open (the process opens it with one thread); a signal that comes before waits for it.
     TerminationSignals sessionEnd([](int) { PostWindowMessage(App::EndSessionMessage(), 0, 0); });
     App* app = App::Instance(L"00734 Игра «Тирлан»", windowed);
     if (app->mainWindow == nullptr) {
         App::ReleaseInstance();
         return 1;
     }
+    sessionEnd.Start();
     {
         // The sound system lives while the window does; it stops its streams before the
         // window's timers go.

@@ -76,10 +76,13 @@ IMWindow* IMWindow::Create(const std::wstring& title, bool windowed)
     // so that what a screen frees goes back to the system.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     // Every screen writes in Arial and wears the skin: the face is looked up and the skin
-    // decoded while the window opens.
-    PrepareFontFaces({ L"Arial" });
-    PrepareSkin();
-    auto display = IMDisplay::OpenWindow(title, windowed);
+    // decoded while the window manager takes the window. Not earlier: while the process has a
+    // single thread, the C library reads files without locking, and starting the video system
+    // reads the keyboard's compose table a character at a time.
+    auto display = IMDisplay::OpenWindow(title, windowed, [] {
+        PrepareFontFaces({ L"Arial" });
+        PrepareSkin();
+    });
     if (!display) {
         DebugOutput(L"The game window could not be opened.");
         return nullptr;

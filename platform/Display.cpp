@@ -314,7 +314,8 @@ void IMTexture::Unlock()
 
 // ---- Opening and closing -----------------------------------------------------------------
 
-std::unique_ptr<IMDisplay> IMDisplay::OpenWindow(const std::wstring& title, bool windowed)
+std::unique_ptr<IMDisplay> IMDisplay::OpenWindow(const std::wstring& title, bool windowed,
+    const std::function<void()>& whileOpening)
 {
     std::unique_ptr<IMDisplay> display(new IMDisplay());
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -341,6 +342,8 @@ std::unique_ptr<IMDisplay> IMDisplay::OpenWindow(const std::wstring& title, bool
     // an X server without direct rendering, and an accelerated renderer is kept unless its
     // driver turns out to rasterise on the processor.
     const ServerTraits server = AskServer();
+    if (whileOpening)
+        whileOpening();
     const char* choice = std::getenv("TIRLAN_RENDERER");
     const bool forceAccelerated = choice != nullptr && std::strcmp(choice, "accelerated") == 0;
     const bool forceSoftware = (choice != nullptr && std::strcmp(choice, "software") == 0)

@@ -19,6 +19,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,8 +90,12 @@ public:
 
     // Opens the game window: windowed = an 800 x 600 window; otherwise desktop full screen with
     // the canvas scaled to fit, aspect kept, black bars. Null (with a diagnostic line) when SDL
-    // has no usable video device or renderer.
-    static std::unique_ptr<IMDisplay> OpenWindow(const std::wstring& title, bool windowed);
+    // has no usable video device or renderer. `whileOpening`, when given, is called once the
+    // video system has started and before the window is made: work started there (on threads
+    // of its own) overlaps the wait for the window manager instead of slowing the start of
+    // the video system.
+    static std::unique_ptr<IMDisplay> OpenWindow(const std::wstring& title, bool windowed,
+        const std::function<void()>& whileOpening = {});
     // The same drawing code over an in-memory surface of width x height; needs no display.
     // With an output size, presents go letterboxed into an in-memory "window" of that size
     // (ReadOutputPixels), as they would to a real one.

@@ -10,11 +10,16 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <cmath>
 #include <future>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <tuple>
+
+#include <unistd.h>
 
 namespace {
 
@@ -39,10 +44,15 @@ struct FaceFile {
 
 // Asks fontconfig for the best face of a family, weight and slant; with `ch`, only a face
 // that has that character counts. Empty path when none.
+std::once_flag fontconfigStarted;
+std::atomic<bool> fontconfigRead { false };
+
 FaceFile AskFontconfig(const std::string& family, int32_t weight, bool italic, char32_t ch = 0)
 {
-    static std::once_flag initialised;
-    std::call_once(initialised, [] { FcInit(); });
+    std::call_once(fontconfigStarted, [] {
+        FcInit();
+        fontconfigRead = true;
+    });
 
     FaceFile result;
     FcPattern* pattern = FcPatternCreate();
@@ -82,6 +92,31 @@ FaceFile AskFontconfig(const std::string& family, int32_t weight, bool italic, c
     return result;
 }
 
+// Faces the package depends on (fonts-liberation), found by their file names without asking
+// fontconfig: reading the font configuration costs more than the rest of opening the window's
+// text. Arial and Liberation Sans share their metrics.
+constexpr const char* kLiberationFolder = "/usr/share/fonts/truetype/liberation/";
+
+bool SameAsciiName(std::string_view a, std::string_view b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+// The packaged face of `family`, weight and slant, when it is one and its file is readable.
+FaceFile PackagedFace(const std::string& family, int32_t weight, bool italic)
+{
+    if (!SameAsciiName(family, "Arial") && !SameAsciiName(family, "Liberation Sans"))
+        return {};
+    const bool bold = weight >= 600;
+    const char* style = bold ? (italic ? "BoldItalic" : "Bold") : (italic ? "Italic" : "Regular");
+    FaceFile file { std::string(kLiberationFolder) + "LiberationSans-" + style + ".ttf", 0 };
+    if (::access(file.path.c_str(), R_OK) != 0)
+        return {};
+    return file;
+}
+
 // A face that has `ch`, as close to the weight and slant as fontconfig can find.
 FaceFile MatchFaceWith(char32_t ch, int32_t weight, bool italic) { return AskFontconfig("sans-serif", weight, italic, ch); }
 
@@ -108,7 +143,9 @@ FaceFile LookUpFace(FaceCache& cache, const std::string& family, int32_t weight,
         if (auto found = cache.faces.find(key); found != cache.faces.end())
             return found->second;
     }
-    FaceFile file = AskFontconfig(family, weight, italic);
+    FaceFile file = PackagedFace(family, weight, italic);
+    if (file.path.empty())
+        file = AskFontconfig(family, weight, italic);
     std::lock_guard<std::mutex> guard(cache.lock);
     return cache.faces.emplace(key, file).first->second;
 }
@@ -383,14 +420,22 @@ bool IMFontFace::Outline(char32_t ch, IMGlyphOutline& out)
     return true;
 }
 
+bool FontConfigurationRead() { return fontconfigRead; }
+
 void PrepareFontFaces(const std::vector<std::wstring>& families)
 {
     FaceCache& cache = Cache();
     if (cache.prepared.valid())
         return;
     std::vector<std::string> names;
-    for (const std::wstring& family : families)
-        names.push_back(WideToUtf8(family));
+    for (const std::wstring& family : families) {
+        std::string name = WideToUtf8(family);
+        // A packaged face needs no thread: it is found at once when first opened.
+        if (PackagedFace(name, 400, false).path.empty() || PackagedFace(name, 700, false).path.empty())
+            names.push_back(std::move(name));
+    }
+    if (names.empty())
+        return;
     cache.prepared = std::async(std::launch::async, [names = std::move(names), &cache] {
         for (const std::string& name : names) {
             LookUpFace(cache, name, 400, false);

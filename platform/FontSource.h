@@ -1,18 +1,23 @@
 #pragma once
 // The outline font source under the text renderer: a face found by family name, weight and
 // slant through fontconfig, scaled the way a Windows font height is given, and read through
-// FreeType. "Arial" resolves to a metric-compatible face with Cyrillic (Liberation Sans).
-// User-interface thread only, but for PrepareFontFaces.
+// FreeType. "Arial" resolves to a metric-compatible face with Cyrillic (Liberation Sans, from
+// the fonts-liberation package, whose files are opened directly while they are installed;
+// fontconfig is asked for other families and for letters that face lacks).
+// User-interface thread only, but for PrepareFontFaces and FontConfigurationRead.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-// Starts reading the font configuration and looking up the regular and bold faces of
-// `families` on a thread of its own, so that the work overlaps the opening of the window;
-// the first face opened waits for it. Any thread, once.
+// Starts looking up the regular and bold faces of `families` that need fontconfig on a
+// thread of its own, so that the work overlaps the opening of the window; the first face
+// opened waits for it. Packaged faces need no thread. Any thread, once.
 void PrepareFontFaces(const std::vector<std::wstring>& families);
+
+// Whether fontconfig has read the font configuration in this process.
+bool FontConfigurationRead();
 
 // Text metrics in whole pixels. `height` = `ascent` + `descent`.
 struct IMTextMetrics {

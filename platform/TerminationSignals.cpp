@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <poll.h>
 #include <pthread.h>
+#include <system_error>
 #include <sys/eventfd.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -35,9 +36,24 @@ TerminationSignals::TerminationSignals(std::function<void(int)> handler) : onSig
     if (signalFd < 0 || stopFd < 0) {
         DebugOutput("session signals cannot be watched");
         ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-        return;
     }
-    watcher = std::thread([this] { Watch(); });
+}
+
+bool TerminationSignals::Start()
+{
+    if (watcher.joinable())
+        return true;
+    if (signalFd < 0 || stopFd < 0)
+        return false;
+    try {
+        watcher = std::thread([this] { Watch(); });
+    } catch (const std::system_error&) {
+        DebugOutput("session signals cannot be watched");
+        const sigset_t set = SessionSignals();
+        ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+        return false;
+    }
+    return true;
 }
 
 TerminationSignals::~TerminationSignals()

@@ -5,15 +5,16 @@
 //
 // Construct it first in main, before any other thread starts: it blocks the three signals in
 // the calling thread, and every thread started later inherits that, so none of them is ever
-// interrupted by one; a watcher thread takes them from a signal descriptor instead.
+// interrupted by one; a watcher thread takes them from a signal descriptor instead. The
+// watcher starts with Start(): a signal that comes before waits, blocked, and is taken then.
 
 #include <functional>
 #include <thread>
 
 class TerminationSignals {
 public:
-    // Calls `onSignal` with the signal's number, on the watcher thread, for each one that
-    // arrives while the object lives.
+    // Blocks the signals. After Start(), calls `onSignal` with the signal's number, on the
+    // watcher thread, for each one that arrived or arrives while the object lives.
     explicit TerminationSignals(std::function<void(int)> onSignal);
     // Stops the watcher and unblocks the signals again (one still pending is then delivered
     // as usual).
@@ -21,7 +22,11 @@ public:
     TerminationSignals(const TerminationSignals&) = delete;
     TerminationSignals& operator=(const TerminationSignals&) = delete;
 
-    // False when the watcher could not be set up (the signals then act as they always do).
+    // Starts the watcher (once). False when it could not be set up: the signals are then
+    // unblocked and act as they always do (one that waited is delivered as usual).
+    bool Start();
+
+    // Whether the watcher runs.
     bool Watching() const { return watcher.joinable(); }
 
 private:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 // The extent of an outline's points, to check that a glyph sits where its widths say.
@@ -170,4 +172,27 @@ TEST(FontSourceThreads, FacesLookedUpWhileTheWindowOpensServeTheFirstOpen)
     IMGlyphOutline lent;
     ASSERT_TRUE(regular->Outline(U'Ә', lent));
     EXPECT_FALSE(lent.contours.empty());
+}
+
+// Arial's faces come from the packaged files: opening them, as the first screen does, reads
+// no font configuration (a fresh process, since other tests here ask fontconfig).
+TEST(FontSourceDeathTest, ArialOpensWithoutReadingTheFontConfiguration)
+{
+    EXPECT_EXIT(
+        {
+            PrepareFontFaces({ L"Arial" });
+            auto regular = IMFontFace::Open(L"Arial", 16, 400, false);
+            auto bold = IMFontFace::Open(L"Arial", 12, 700, false);
+            const bool packaged = regular && bold && regular->FilePath().ends_with("LiberationSans-Regular.ttf")
+                && bold->FilePath().ends_with("LiberationSans-Bold.ttf") && regular->HasGlyph(U'Ж');
+            std::_Exit(packaged && !FontConfigurationRead() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    // A letter the face lacks is still lent by another, found through fontconfig.
+    auto regular = IMFontFace::Open(L"Arial", 16, 400, false);
+    ASSERT_NE(regular, nullptr);
+    IMGlyphOutline lent;
+    ASSERT_TRUE(regular->Outline(U'Ә', lent));
+    EXPECT_FALSE(lent.contours.empty());
+    EXPECT_TRUE(FontConfigurationRead());
 }
