@@ -6,9 +6,11 @@
 #     program showing the same window) started alternately, 9 times each; each reports its
 #     first present (TIRLAN_TRACE_FIRST_FRAME) counted from just before it was started; the
 #     budget is on the difference of the medians;
-#   - idle CPU (utime + stime from /proc/<pid>/stat) over IDLE_SECONDS on each still screen:
+#   - idle CPU (the scheduler's run time of the game's threads, /proc/<pid>/task/*/schedstat)
+#     over IDLE_SECONDS on each still screen:
 #     the start screen (its caret blinks), a puzzle with the mouse still, the results screen;
-#   - CPU during the first 16 s of the spoken instruction (not skipped);
+#   - CPU during the first 16 s of the spoken instruction (not skipped; utime + stime from
+#     /proc/<pid>/stat, which keeps the time of threads that end meanwhile);
 #   - resident memory (VmRSS) on each screen, and the peak (VmHWM) just before Alt+F4, and
 #     that Alt+F4 ends the program.
 #
@@ -122,11 +124,24 @@ cpu_over() {
   [ -n "$before" ] && [ -n "$after" ] || { echo "n/a"; return; }
   awk -v t=$((after - before)) -v hz="$hz" -v s="$1" 'BEGIN { printf "%.2f", 100 * t / hz / s }'
 }
+# Processor time of the game's live threads in nanoseconds (the scheduler's own count, exact
+# where the clock ticks of /proc/<pid>/stat only sample: 10 ms each, 0.1 % of a core over 10 s).
+runtime_ns() { cat /proc/"$game"/task/*/schedstat 2> /dev/null | awk '{ s += $1 } END { if (NR) print s }'; }
+# CPU share in percent of one core over $1 seconds of a still screen, from runtime_ns (its
+# threads live throughout; a thread that ends meanwhile would take its time with it).
+idle_cpu_over() {
+  local before after
+  before=$(runtime_ns)
+  sleep "$1"
+  after=$(runtime_ns)
+  [ -n "$before" ] && [ -n "$after" ] || { echo "n/a"; return; }
+  awk -v d=$((after - before)) -v s="$1" 'BEGIN { printf "%.2f", 100 * d / 1e9 / s }'
+}
 # idle_figure screen budget: idle CPU on a still screen, in percent of one core.
 idle_figure() {
   local percent
   sleep "$settle_seconds"
-  percent=$(cpu_over "$idle_seconds")
+  percent=$(idle_cpu_over "$idle_seconds")
   if [ "$percent" = n/a ]; then
     figure "idle CPU, $1" "n/a" "<= $2 %" FAIL
   else
