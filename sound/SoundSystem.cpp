@@ -45,6 +45,7 @@ void CSoundSystem::ShutdownSound()
     sources.clear();
     device.reset();
     opening.reset();
+    opener = nullptr;
     if (soundWindow)
         soundWindow->SetReceiver(nullptr);
     soundWindow = nullptr;
@@ -57,7 +58,7 @@ long CSoundSystem::InitializeSound(ISoundHost* window, std::unique_ptr<AudioDevi
         return InitializeSoundOpening(window, [] { return OpenAudioDevice(); });
     if (!window)
         return 2;
-    if (device || opening)
+    if (device || opener || opening)
         return device && device->Name() == "null" ? 1 : 0;
     Attach(window);
     device = std::move(output);
@@ -69,18 +70,22 @@ long CSoundSystem::InitializeSoundOpening(ISoundHost* window, std::function<std:
 {
     if (!window)
         return 2;
-    if (device || opening)
+    if (device || opener || opening)
         return device && device->Name() == "null" ? 1 : 0;
     Attach(window);
     openBound = bound;
-    // NOTE: SDL reads its hints without a lock while it opens the audio device: the window has
-    // set its own hints by now, and none may be set while the device is being opened.
-    opening = std::make_unique<AudioDeviceOpening>(std::move(open));
+    opener = std::move(open);
     return 0;
 }
 
 AudioDevice* CSoundSystem::Device()
 {
+    if (!device && !opening && opener) {
+        // NOTE: SDL reads its hints without a lock while it opens the audio device: the window
+        // set its own hints while it opened, and none may be set while the device is opened.
+        opening = std::make_unique<AudioDeviceOpening>(std::move(opener));
+        opener = nullptr;
+    }
     if (!device && opening) {
         device = opening->Take(openBound);
         if (!device) {

@@ -44,15 +44,15 @@ public:
     // Set-up with the main window's services (`window`, not owned, must outlive the system) and
     // the audio output. Registers the four messages. Answers 0, or 1 when the given device is
     // the silent one: sounds are then played timed as if heard. Answers 2 when `window` is null.
-    // Without a device, the default one (see OpenAudioDevice) is opened on a thread of its own
-    // meanwhile, and the answer is 0: the first sound made waits for it (at most
-    // kDeviceOpenBound); when it cannot be opened, or not in time, sounds play on the silent
-    // device.
+    // Without a device, the answer is 0 and the default one (see OpenAudioDevice) is opened
+    // when the first sound is made, on a thread of its own that the sound waits for at most
+    // kDeviceOpenBound; when it cannot be opened, or not in time, sounds play on the silent
+    // device. A run that makes no sound never loads the sound servers' libraries.
     long InitializeSound(ISoundHost* window, std::unique_ptr<AudioDevice> device = nullptr);
     // The same on the main window (rootWindow): the program's set-up.
     long InitializeSound();
-    // The same as InitializeSound(window), with the device made by `open` on its thread and
-    // waited for at most `bound`.
+    // The same as InitializeSound(window), with the device made by `open` on its thread (from
+    // the first sound on) and waited for at most `bound`.
     long InitializeSoundOpening(ISoundHost* window, std::function<std::unique_ptr<AudioDevice>()> open,
                                 std::chrono::milliseconds bound = kDeviceOpenBound);
 
@@ -81,8 +81,8 @@ public:
     // Where numbered resources come from (the program's embedded data unless replaced).
     void SetResourceLookup(ResourceLookup lookup) { resourceLookup = std::move(lookup); }
     CSoundStream* FindStream(uint32_t id) const;
-    // The audio output; while it is still being opened, waits for it (see InitializeSound).
-    // Null before InitializeSound.
+    // The audio output; opens it when it has not been yet, and waits while it is being opened
+    // (see InitializeSound). Null before InitializeSound.
     AudioDevice* Device();
     ISoundHost* Host() const { return soundWindow; }
     uint32_t MsgSoundPlay() const { return msgSoundPlay; }
@@ -100,6 +100,7 @@ private:
     std::map<uint32_t, std::unique_ptr<CSoundStream>> streams;
     std::vector<SourceRecord> sources;
     std::unique_ptr<AudioDevice> device;
+    std::function<std::unique_ptr<AudioDevice>()> opener; // the default device, until first needed
     std::unique_ptr<AudioDeviceOpening> opening; // the default device on its way, until asked for
     std::chrono::milliseconds openBound { kDeviceOpenBound };
     uint32_t lastStreamId { 0 };

@@ -1,6 +1,6 @@
-// The default audio device is opened on a thread of its own while the program starts; the
-// first sound waits for it (bounded), and a device that fails or comes late leaves the sounds
-// timed but silent.
+// The default audio device is opened on a thread of its own when the first sound is made;
+// that sound waits for it (bounded), and a device that fails or comes late leaves the sounds
+// timed but silent. A run without sounds never opens it.
 #include "SoundTestSupport.h"
 
 #include "platform/AudioDeviceOpening.h"
@@ -69,15 +69,19 @@ TEST(DeviceOpeningThreads, SetUpReturnsAtOnceAndTheFirstSoundWaitsForTheDevice)
     Gate gate;
     std::atomic<int> closed { 0 };
     std::atomic<bool> opened { false };
+    std::atomic<bool> started { false };
     {
         CSoundSystem system;
         const long answer = system.InitializeSoundOpening(&host, [&]() -> std::unique_ptr<AudioDevice> {
+            started = true;
             gate.Wait();
             opened = true;
             return std::make_unique<CountedDevice>(closed);
         }, 10s);
         EXPECT_EQ(answer, 0);
         EXPECT_FALSE(opened.load()) << "the set-up does not wait for the device";
+        std::this_thread::sleep_for(20ms);
+        EXPECT_FALSE(started.load()) << "nor does it open the device before a sound is made";
         EXPECT_NE(system.MsgSoundPlay(), 0u) << "the messages are registered at once";
         std::thread later([&] {
             std::this_thread::sleep_for(50ms);
@@ -138,14 +142,33 @@ TEST(DeviceOpeningThreads, ShutdownWhileTheDeviceIsStillOpeningWaitsForIt)
         system.InitializeSoundOpening(&host, [&]() -> std::unique_ptr<AudioDevice> {
             gate.Wait();
             return std::make_unique<CountedDevice>(closed);
-        });
+        }, 10ms);
         later = std::thread([&] {
-            std::this_thread::sleep_for(30ms);
+            std::this_thread::sleep_for(60ms);
             gate.Open();
         });
+        // The sound gives up waiting and plays silent; the device is still on its way.
+        const uint32_t id = system.CreateSoundFromMemory(L"tone", Tone().data(), Tone().size());
+        ASSERT_NE(id, 0u);
+        EXPECT_EQ(system.Device()->Name(), "null");
     }
     later.join();
     EXPECT_EQ(closed.load(), 1) << "the device opened after the last sound went is still closed";
+}
+
+TEST(DeviceOpeningThreads, ARunWithoutSoundsNeverOpensTheDevice)
+{
+    FakeSoundHost host;
+    std::atomic<int> calls { 0 };
+    {
+        CSoundSystem system;
+        EXPECT_EQ(system.InitializeSoundOpening(&host, [&]() -> std::unique_ptr<AudioDevice> {
+            ++calls;
+            return nullptr;
+        }), 0);
+        EXPECT_NE(system.MsgSoundPlay(), 0u);
+    }
+    EXPECT_EQ(calls.load(), 0);
 }
 
 TEST(DeviceOpeningThreads, TakeHandsTheDeviceOutOnce)
