@@ -75,6 +75,9 @@ IMWindow* IMWindow::Create(const std::wstring& title, bool windowed)
     // such blocks are freed and serve them from the heap, where freed memory stays resident),
     // so that what a screen frees goes back to the system.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // Every thread allocates from the one heap: an arena of its own would keep the blocks a
+    // decoding thread freed resident, even after the thread has ended.
+    mallopt(M_ARENA_MAX, 1);
     // Every screen writes in Arial and wears the skin: the face is looked up and the skin
     // decoded while the window manager takes the window. Not earlier: while the process has a
     // single thread, the C library reads files without locking, and starting the video system
@@ -353,6 +356,10 @@ long IMWindow::Render()
             resourceManager->PresentArea(changedArea);
         lastFrameArea = area;
         SetDirty(false);
+        // The first screen holds what it shows: the pictures registered for later screens
+        // need not stay decoded meanwhile.
+        if (framesDrawn == 0)
+            resourceManager->DropUnheldPictures();
         ++framesDrawn;
     } else {
         ++resourceManager->frameCount;

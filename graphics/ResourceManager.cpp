@@ -204,8 +204,32 @@ int IMResourceManager::AddTextureRef(int index)
     TextureSlot* slot = LiveSlot(index);
     if (!slot)
         return slotCount;
+    // A picture kept compressed is decoded again for its new holder.
+    if (!slot->textureObject)
+        RestoreTexture(index);
     ++slot->refCount;
     return index;
+}
+
+void IMResourceManager::KeepCompressedWhileUnheld(int index, std::span<const uint8_t> picture)
+{
+    TextureSlot* slot = LiveSlot(index);
+    if (!slot || picture.empty())
+        return;
+    slot->compressed = picture;
+}
+
+void IMResourceManager::DropUnheldPictures()
+{
+    for (const std::unique_ptr<TextureSlot>& slot : slots)
+        if (slot && slot->refCount == 1 && !slot->compressed.empty())
+            DropTexels(*slot);
+}
+
+void IMResourceManager::DropTexels(TextureSlot& slot)
+{
+    slot.textureObject.reset();
+    std::vector<uint8_t>().swap(slot.copy);
 }
 
 void IMResourceManager::ReleaseTexture(int index)
@@ -213,8 +237,11 @@ void IMResourceManager::ReleaseTexture(int index)
     TextureSlot* slot = LiveSlot(index);
     if (!slot)
         return;
-    if (--slot->refCount > 0)
+    if (--slot->refCount > 0) {
+        if (slot->refCount == 1 && !slot->compressed.empty())
+            DropTexels(*slot);
         return;
+    }
     slotIndex.erase(slot->name);
     slots[size_t(index)].reset();
     freeSlots.push_back(index);
@@ -380,8 +407,9 @@ void IMResourceManager::EvictTexture(int index)
     TextureSlot* slot = LiveSlot(index);
     if (!slot || !slot->textureObject)
         return;
-    // The copy is all that will be left of the texture: take it now if it was read in place.
-    if (slot->copy.empty())
+    // The copy is all that will be left of the texture: take it now if it was read in place
+    // (a picture kept compressed is decoded again instead).
+    if (slot->copy.empty() && slot->compressed.empty())
         slot->copy = slot->Texels();
     slot->textureObject.reset();
 }
@@ -414,7 +442,13 @@ void IMResourceManager::SnapshotTexture(int index)
 void IMResourceManager::RestoreTexture(int index)
 {
     TextureSlot* slot = LiveSlot(index);
-    if (!slot || slot->textureObject || slot->copy.empty())
+    if (!slot || slot->textureObject)
+        return;
+    if (slot->copy.empty() && !slot->compressed.empty()) {
+        RestoreFromCompressed(*slot);
+        return;
+    }
+    if (slot->copy.empty())
         return;
     std::unique_ptr<IMTexture> texture = CreateTextureEvicting(
         slot->imageRect.right, slot->imageRect.bottom, slot->format, slot->name);
@@ -437,12 +471,35 @@ void IMResourceManager::RestoreTexture(int index)
         std::vector<uint8_t>().swap(slot->copy);
 }
 
+void IMResourceManager::RestoreFromCompressed(TextureSlot& slot)
+{
+    std::optional<DecodedImage> image = DecodeImage(slot.compressed);
+    if (!image || image->width != slot.imageRect.right || image->height != slot.imageRect.bottom) {
+        DebugOutput(L"picture \"" + slot.name + L"\" cannot be decoded again");
+        return;
+    }
+    std::unique_ptr<IMTexture> texture = CreateTextureEvicting(image->width, image->height, slot.format, slot.name);
+    if (!texture)
+        return;
+    int pitch = 0;
+    uint8_t* texels = texture->Lock(pitch);
+    if (!texels)
+        return;
+    for (int y = 0; y < image->height; ++y)
+        std::memcpy(texels + size_t(pitch) * size_t(y), image->bgra.data() + size_t(y) * size_t(image->width) * 4,
+            size_t(image->width) * 4);
+    texture->Unlock();
+    slot.textureObject = std::move(texture);
+}
+
 void IMResourceManager::UpdateTexture(int index, const std::function<void(uint8_t*, int, int)>& writer)
 {
     RestoreTexture(index);
     TextureSlot* slot = LiveSlot(index);
     if (!slot || !writer)
         return;
+    // Written to, the texels no longer are the compressed picture's: they stay.
+    slot->compressed = {};
     // What the slot reads (hit tests, restoration) follows an update only when the texture
     // is snapshotted: a texture read in place keeps its earlier texels in a copy till then.
     if (slot->copy.empty() && slot->textureObject)

@@ -58,6 +58,9 @@ struct TextureSlot {
     // texture object cannot be read in place (a graphics card's, or given up). Empty when no
     // copy is needed, or none could be taken.
     std::vector<uint8_t> copy;
+    // The program's compressed picture the texels can be decoded from again (see
+    // KeepCompressedWhileUnheld); empty for any other texture.
+    std::span<const uint8_t> compressed;
 
     // Whether the texels can be read (in place or from the copy); a slot that cannot answers
     // no hit tests and cannot be restored.
@@ -122,6 +125,15 @@ public:
     // reused). Out-of-range indices, free positions and unknown names are ignored.
     void ReleaseTexture(int index);
     void ReleaseTexture(const std::wstring& name);
+    // The registered texture `index` was decoded from `picture`, the program's own data (alive
+    // all run). Whenever its registration becomes its only reference again (and at
+    // DropUnheldPictures), the slot keeps its name, index and size but not its texels: the
+    // picture is decoded again when the texture is next acquired or drawn. Pictures that no
+    // screen shows then cost no memory. A texture written to (UpdateTexture) stays decoded.
+    void KeepCompressedWhileUnheld(int index, std::span<const uint8_t> picture);
+    // Lets go of the texels of every picture kept compressed that only its registration holds
+    // (the window does so once its first frame is shown).
+    void DropUnheldPictures();
 
     // Rebuilds an evicted texture from its pixel copy.
     void RestoreTexture(int index);
@@ -189,6 +201,10 @@ private:
     bool EvictOneExcept(const std::wstring& name);
     int DecodeAndCreate(const std::wstring& name, std::span<const uint8_t> data);
     TextureSlot* LiveSlot(int index);
+    // Lets go of a slot's texture object and copy (the slot itself stays).
+    static void DropTexels(TextureSlot& slot);
+    // Decodes a slot's compressed picture into a new texture object.
+    void RestoreFromCompressed(TextureSlot& slot);
 
     std::vector<std::unique_ptr<TextureSlot>> slots;
     std::map<std::wstring, int> slotIndex;

@@ -56,6 +56,8 @@ size_t RegisterSkin(IMResourceManager& manager)
             DebugOutput(L"skin picture \"" + name + L"\" cannot be registered");
             continue;
         }
+        // Only the pictures some screen shows stay decoded.
+        manager.KeepCompressedWhileUnheld(index, blob);
         ++registered;
     }
     return registered;

@@ -1,7 +1,8 @@
 #pragma once
 // The framework's common look: 57 pictures compiled into the program as named blobs and
 // registered under fixed names at start-up, so that any control can acquire them by name.
-// Registration holds one reference of its own, so these textures stay resident all run.
+// Registration holds one reference of its own, so the slots (name, index, size) stay all run;
+// the texels of a picture no screen holds are let go and decoded again when it is acquired.
 
 #include <array>
 #include <cstddef>

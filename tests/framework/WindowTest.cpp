@@ -3,6 +3,7 @@
 
 #include "WindowFixture.h"
 
+#include "graphics/ResourceManager.h"
 #include "platform/Display.h"
 #include "platform/Events.h"
 
@@ -157,4 +158,30 @@ TEST_F(WindowRoutingTest, RepaintAfterADeviceReset)
     window->InjectMessage(WM_PAINT, 0, 0);
     Pass();
     EXPECT_EQ(window->FramesDrawn(), drawn + 1);
+}
+
+// Once the first frame is shown, the skin pictures no screen holds let go of their texels (the
+// slots stay); a picture a screen shows keeps them until the screen lets it go.
+TEST_F(WindowTest, AfterTheFirstFrameOnlyTheSkinPicturesOnScreenStayDecoded)
+{
+    auto* screen = new ProbeScreen(window);
+    ASSERT_NE(screen->CreatePicture(10, 10, L"ExitButton", 0, 0xFFFFFFFF), nullptr);
+    const int shown = resourceManager->FindTexture(L"ExitButton");
+    const int unshown = resourceManager->FindTexture(L"PrintButton");
+    ASSERT_NE(shown, resourceManager->SlotCount());
+    ASSERT_NE(unshown, resourceManager->SlotCount());
+    EXPECT_TRUE(resourceManager->Slot(unshown)->textureObject) << "decoded while the window opened";
+    Pass();
+    EXPECT_TRUE(resourceManager->Slot(shown)->textureObject);
+    EXPECT_FALSE(resourceManager->Slot(unshown)->textureObject);
+    screen->Close();
+    Pass();
+    EXPECT_FALSE(resourceManager->Slot(shown)->textureObject);
+    EXPECT_EQ(resourceManager->Slot(shown)->refCount, 1);
+    // A screen that shows it again draws it again.
+    auto* again = new ProbeScreen(window);
+    again->CreatePicture(0, 0, L"PrintButton", 0, 0xFFFFFFFF);
+    Pass();
+    const uint32_t corner = window->Display()->ReadPixels().at(size_t(20) * 800 + 40);
+    EXPECT_NE(corner & 0x00FFFFFFu, 0u) << "the button's face is drawn";
 }

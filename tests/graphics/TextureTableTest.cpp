@@ -309,6 +309,65 @@ TEST_F(TextureTable, BlankTexturesUpdatePitchAndSnapshot)
     EXPECT_EQ(manager->TexturePitch(99), 0);
 }
 
+TEST_F(TextureTable, PicturesKeptCompressedCostNoMemoryWhileOnlyTheirRegistrationHoldsThem)
+{
+    const std::vector<uint8_t> png = MakePng(40, 30, Tinted); // outlives the table, as program data does
+    const int picture = manager->RegisterTexture(L"kept", png);
+    ASSERT_NE(picture, manager->SlotCount());
+    const TextureSlot* slot = manager->Slot(picture);
+    const std::vector<uint8_t> texels = slot->Texels();
+    const size_t registered = display->TextureMemoryInUse();
+    manager->KeepCompressedWhileUnheld(picture, png);
+    EXPECT_TRUE(slot->textureObject) << "kept decoded until the registration is its only holder again";
+
+    // Unheld: the texels go, the slot (name, index, size) stays.
+    manager->DropUnheldPictures();
+    EXPECT_FALSE(slot->textureObject);
+    EXPECT_TRUE(slot->copy.empty());
+    EXPECT_LT(display->TextureMemoryInUse(), registered);
+    EXPECT_EQ(manager->FindTexture(L"kept"), picture);
+    EXPECT_EQ(slot->imageRect, (RECT { 0, 0, 40, 30 }));
+
+    // A holder gets the same texels back; its release lets them go again.
+    EXPECT_EQ(manager->AcquireTexture(L"kept"), picture);
+    EXPECT_EQ(slot->refCount, 2);
+    EXPECT_EQ(slot->Texels(), texels);
+    EXPECT_EQ(slot->AlphaAt(3, 2), Tinted(3, 2).a);
+    manager->ReleaseTexture(picture);
+    EXPECT_EQ(slot->refCount, 1);
+    EXPECT_FALSE(slot->textureObject);
+
+    // Drawn by its index without a holder, it is decoded for the drawing.
+    manager->Clear();
+    manager->DrawQuad(picture, RECT { 0, 0, 40, 30 }, nullptr, 0xFFFFFFFF, 0.0f);
+    const Rgba want = Tinted(5, 7);
+    ASSERT_EQ(want.a, 255);
+    EXPECT_EQ(Pixel(5, 7), Argb(want)) << "the picture was drawn";
+    EXPECT_TRUE(slot->textureObject);
+
+    // A texture written to keeps its texels: they are no longer the picture's.
+    manager->UpdateTexture(picture, [](uint8_t* t, int, int) { t[3] = 7; });
+    manager->DropUnheldPictures();
+    EXPECT_TRUE(slot->textureObject);
+    manager->SnapshotTexture(picture);
+    EXPECT_EQ(slot->TexelAlpha(0, 0), 7);
+}
+
+TEST_F(TextureTable, APictureThatNoLongerDecodesDrawsNothingAndIsNotHeldUp)
+{
+    const std::vector<uint8_t> png = MakePng(8, 8, Solid(Rgba { 10, 200, 30, 255 }));
+    std::vector<uint8_t> damaged = png;
+    const int picture = manager->RegisterTexture(L"damaged later", png);
+    manager->KeepCompressedWhileUnheld(picture, damaged);
+    manager->DropUnheldPictures();
+    std::fill(damaged.begin() + 8, damaged.end(), 0x5A);
+    EXPECT_EQ(manager->AcquireTexture(L"damaged later"), picture) << "the name is still live";
+    EXPECT_FALSE(manager->Slot(picture)->textureObject);
+    manager->Clear();
+    manager->DrawQuad(picture, RECT { 0, 0, 8, 8 }, nullptr, 0xFFFFFFFF, 0.0f);
+    EXPECT_EQ(Pixel(4, 4), 0xFF000000u);
+}
+
 TEST(ResourceManagerLifecycle, StartupRegistersTheSkinAndShutdownClearsEverything)
 {
     auto display = IMDisplay::OpenHeadless(800, 600);
