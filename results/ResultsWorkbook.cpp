@@ -23,6 +23,7 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
