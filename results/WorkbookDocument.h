@@ -1,7 +1,7 @@
 #pragma once
 // The workbook as an XML document: what ResultsWorkbook asks of the XML library. The code
 // behind it lives in the workbook module (results/xml/), which the program loads when the
-// first workbook is opened (results/WorkbookModule.h): the XML library and the thirty-odd
+// first workbook is opened (results/WorkbookModule.h): the XML library and the two dozen
 // libraries it brings stay out of the start screen.
 //
 // The module and the program are built from the same tree by the same compiler, so the

@@ -178,12 +178,12 @@ X::DOMElement* FirstElement(X::DOMElement* below, const XMLCh* name)
     return list->getLength() > 0 ? static_cast<X::DOMElement*>(list->item(0)) : nullptr;
 }
 
-// Runs a change of the document; the XML library's failures leave as standard exceptions.
-template <typename Change>
-void Changing(Change&& change)
+// Runs work on the document; the XML library's failures leave it as standard exceptions.
+template <typename Work>
+void OnDocument(Work&& work)
 {
     try {
-        change();
+        work();
     } catch (const X::DOMException& e) {
         throw std::runtime_error("XML: " + AsciiMessage(e.getMessage()));
     } catch (const X::XMLException& e) {
@@ -240,7 +240,7 @@ public:
     std::vector<std::wstring> WorksheetNames() const override
     {
         std::vector<std::wstring> names;
-        Changing([&] {
+        OnDocument([&] {
             // A deep node list counts its length by walking the whole tree: step through it.
             X::DOMNodeList* sheets = Root()->getElementsByTagName(u"Worksheet");
             for (XMLSize_t i = 0; X::DOMNode* node = sheets->item(i); ++i)
@@ -251,7 +251,7 @@ public:
 
     void SelectWorksheet(size_t index) override
     {
-        Changing([&] {
+        OnDocument([&] {
             X::DOMNodeList* sheets = Root()->getElementsByTagName(u"Worksheet");
             X::DOMNode* node = sheets->item(index);
             if (node == nullptr)
@@ -262,12 +262,12 @@ public:
 
     void RenameWorksheet(const std::wstring& name) override
     {
-        Changing([&] { Worksheet()->setAttribute(u"ss:Name", ToXml(name).c_str()); });
+        OnDocument([&] { Worksheet()->setAttribute(u"ss:Name", ToXml(name).c_str()); });
     }
 
     void AddWorksheet(const std::wstring& name) override
     {
-        Changing([&] {
+        OnDocument([&] {
             X::DOMElement* root = Root();
             X::DOMElement* sheet = dom->createElement(u"Worksheet");
             sheet->setAttribute(u"ss:Name", ToXml(name).c_str());
@@ -286,7 +286,7 @@ public:
 
     void AppendRow(bool empty, const std::wstring& label, const std::wstring& value, const std::wstring& type) override
     {
-        Changing([&] {
+        OnDocument([&] {
             X::DOMElement* table = FindOrAddTable();  // a worksheet implies a document
             X::DOMElement* row = dom->createElement(u"Row");
             table->appendChild(row);
@@ -338,7 +338,7 @@ public:
     std::optional<std::vector<std::vector<std::wstring>>> TableRows() const override
     {
         std::optional<std::vector<std::vector<std::wstring>>> rows;
-        Changing([&] {
+        OnDocument([&] {
             X::DOMElement* table = worksheet != nullptr ? FirstElement(worksheet, u"Table") : nullptr;
             if (table == nullptr)
                 return;
