@@ -15,7 +15,8 @@
 // workbook refuses to save over it. The pupil's name keeps every letter it was typed with; its
 // worksheet name follows the spreadsheet rules (results/WorksheetName.h). Labels, values and
 // types pass through NarrowText. Nothing here throws to the caller except the constructor, and
-// that only when the XML library cannot start or memory runs out.
+// that only when the workbook module cannot be loaded (results/WorkbookModule.h), the XML
+// library cannot start or memory runs out.
 
 #include "results/ResultsStatus.h"
 

@@ -618,6 +618,12 @@ PACKAGE_FILES = [
 # Packages the program needs that no library link reveals: the faces its font lookup asks for,
 # and the CUPS library that printing loads when it first needs it.
 PACKAGE_EXTRA_DEPENDS = ["fonts-liberation", "fonts-dejavu-core", "fontconfig", "libcups2"]
+# The workbook module, loaded when the first workbook opens: in the program's private folder
+# (/usr/lib/tirlan/ or /usr/lib/<triplet>/tirlan/).
+PACKAGE_MODULE = re.compile(r"usr/lib/(?:[a-z0-9_]+-linux-[a-z0-9_]+/)?tirlan/tirlan-workbook\.so")
+# Libraries the XML library brings (itself, its ICU, curl, GnuTLS): none of them may load with
+# the program, only with the workbook module.
+XML_CHAIN = re.compile(r"lib(?:xerces-c|icu[a-z0-9]*|curl[a-z0-9-]*|gnutls)[.-]")
 
 
 def run(command, **kwargs):
@@ -647,8 +653,11 @@ def owning_package(path):
 
 def scenario_package(args):
     """cpack builds the .deb; lintian finds no error or warning in it; its files sit in the
-    standard places and validate; its Depends covers every library the program links and the
-    fonts; the packaged program starts and Alt+F4 ends it with status 0."""
+    standard places and validate; the workbook module sits in the private folder, and the
+    program does not link the XML library; its Depends covers every library the program and
+    the module link and the fonts; the packaged program starts without the XML library, loads
+    the packaged module when a pupil's name is entered, writes the record, and Alt+F4 ends it
+    with status 0."""
     check(args.build, "--build is needed")
     work = os.path.join(args.artifacts, "package")
     shutil.rmtree(work, ignore_errors=True)
@@ -699,35 +708,73 @@ def scenario_package(args):
     check(status == 0, "appstreamcli validate: " + out)
     log("desktop entry and metainfo validate")
 
-    status, out = run(["readelf", "-d", program])
-    check(status == 0, "readelf failed: " + out)
-    check("RPATH" not in out and "RUNPATH" not in out, "the packaged program has a run path:\n" + out)
-    needed = re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", out)
+    modules = []
+    for folder, _, files in os.walk(root):
+        modules += [os.path.relpath(os.path.join(folder, f), root) for f in files if f.endswith(".so")]
+    check(len(modules) == 1 and PACKAGE_MODULE.fullmatch(modules[0]) is not None,
+          "the package's shared objects are %s, expected the workbook module in its private folder" % modules)
+    module = os.path.join(root, modules[0])
+
+    def needed_libraries(path, what):
+        status, out = run(["readelf", "-d", path])
+        check(status == 0, "readelf failed: " + out)
+        check("RPATH" not in out and "RUNPATH" not in out, "the packaged %s has a run path:\n%s" % (what, out))
+        return out, re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", out)
+
+    _, needed = needed_libraries(program, "program")
     check(needed, "the packaged program names no shared library")
+    check(not [n for n in needed if XML_CHAIN.search(n)],
+          "the packaged program links the XML library or its chain: " + ", ".join(needed))
+    dynamic, module_needed = needed_libraries(module, "workbook module")
+    check("SONAME" not in dynamic, "the private workbook module has a SONAME:\n" + dynamic)
+    check([n for n in module_needed if n.startswith("libxerces-c")],
+          "the workbook module does not link the XML library: " + ", ".join(module_needed))
     status, field = run(["dpkg-deb", "-f", deb, "Depends"])
     check(status == 0, "dpkg-deb -f failed: " + field)
     depends = depends_names(field)
     uncovered = []
-    status, out = run(["ldd", program])
-    check(status == 0, "ldd failed: " + out)
-    resolved = dict(re.findall(r"^\s*(\S+) => (/\S+)", out, re.M))
-    for soname in needed:
-        check(soname in resolved, "%s is not found on this system:\n%s" % (soname, out))
-        package = owning_package(resolved[soname])
-        check(package is not None, "no installed package holds " + resolved[soname])
-        if package not in depends:
-            uncovered.append("%s (%s)" % (soname, package))
+    for path, sonames in ((program, needed), (module, module_needed)):
+        status, out = run(["ldd", path])
+        check(status == 0, "ldd failed: " + out)
+        resolved = dict(re.findall(r"^\s*(\S+) => (/\S+)", out, re.M))
+        for soname in sonames:
+            check(soname in resolved, "%s is not found on this system:\n%s" % (soname, out))
+            package = owning_package(resolved[soname])
+            check(package is not None, "no installed package holds " + resolved[soname])
+            if package not in depends:
+                uncovered.append("%s (%s)" % (soname, package))
     check(not uncovered, "Depends (%s) lacks %s" % (field.strip(), ", ".join(uncovered)))
     lacking = [p for p in PACKAGE_EXTRA_DEPENDS if p not in depends]
     check(not lacking, "Depends lacks " + ", ".join(lacking))
-    log("Depends covers", len(needed), "libraries and", ", ".join(PACKAGE_EXTRA_DEPENDS))
+    log("Depends covers", len(set(needed + module_needed)), "libraries of the program and its module and",
+        ", ".join(PACKAGE_EXTRA_DEPENDS))
 
     with e2e.Session("package-run", args.prefix, args.artifacts, (800, 600)) as s:
         s.start_x()
+        s.set_layout("ru")
         s.start_game(program)
         s.wait_for("first-frame", lambda image: int(e2e.image_array(image).max()) > 40, timeout=20)
         log("the packaged program shows a frame")
+
+        def mapped():
+            with open("/proc/%d/maps" % s.game.pid) as maps:
+                return {line.split()[-1] for line in maps if len(line.split()) >= 6 and ".so" in line}
+
+        # The start screen never needs XML: neither the module nor its libraries are loaded.
+        start_screen = mapped()
+        check(os.path.realpath(module) not in start_screen, "the start screen loaded the workbook module")
+        loaded = sorted(os.path.basename(f) for f in start_screen if XML_CHAIN.search(os.path.basename(f)))
+        check(not loaded, "the start screen loaded " + ", ".join(loaded))
+        log("start screen: %d libraries, none of the XML chain" % len(start_screen))
+        # A pupil's name opens the workbook from the packaged module; skipping the instruction
+        # starts the exercise, whose first row reaches the file at once.
+        started = enter_name(s, enter=True)
+        time.sleep(1.5)
+        check(os.path.realpath(module) in mapped(), "the packaged workbook module was not loaded")
+        s.key("Escape")
+        time.sleep(2.0)
         exit_with_alt_f4(s)
+        check_pupil_record(s, started)
 
 
 SCENARIOS = {

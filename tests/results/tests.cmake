@@ -14,3 +14,16 @@ foreach(_test IN LISTS tests_results_TESTS)
 endforeach()
 ]=])
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_results_cups_fixture})
+
+# The workbook module: the tests reach it as the program does (the build tree's module) and
+# also by name, and try modules a program must refuse.
+add_library(tirlan-workbook-without-entries MODULE ${CMAKE_CURRENT_SOURCE_DIR}/results/broken-workbook-module.c)
+add_library(tirlan-workbook-other-interface MODULE ${CMAKE_CURRENT_SOURCE_DIR}/results/broken-workbook-module.c)
+target_compile_definitions(tirlan-workbook-other-interface PRIVATE WITH_ENTRY_POINTS)
+set_target_properties(tirlan-workbook-without-entries tirlan-workbook-other-interface PROPERTIES
+  PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/broken-modules)
+add_dependencies(tests_results tirlan-workbook-without-entries tirlan-workbook-other-interface)
+target_compile_definitions(tests_results PRIVATE
+  TIRLAN_WORKBOOK_MODULE_FILE="$<TARGET_FILE:tirlan-workbook>"
+  TIRLAN_WORKBOOK_WITHOUT_ENTRIES="$<TARGET_FILE:tirlan-workbook-without-entries>"
+  TIRLAN_WORKBOOK_OTHER_INTERFACE="$<TARGET_FILE:tirlan-workbook-other-interface>")
