@@ -1,8 +1,7 @@
 #include "platform/Resources.h"
 
 #include "platform/Debug.h"
-
-#include <zip.h>
+#include "platform/ZipLibrary.h"
 
 #include <map>
 #include <mutex>
@@ -46,30 +45,37 @@ std::filesystem::path CompanionPathLocked(const ResourceStore& store)
 
 bool ReadCompanionEntry(const std::filesystem::path& path, uint16_t id, std::vector<uint8_t>& out)
 {
+    // Without a companion file there is nothing to load the zip library for.
+    std::error_code absent;
+    if (!std::filesystem::is_regular_file(path, absent))
+        return false;
+    const ZipLibrary* zip = Zip();
+    if (zip == nullptr)
+        return false;
     int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    zip_t* archive = zip->open(path.c_str(), ZIP_RDONLY, &error);
     if (!archive)
         return false;
     bool ok = false;
     std::string entryName = std::to_string(id);
-    zip_int64_t index = zip_name_locate(archive, entryName.c_str(), 0);
+    zip_int64_t index = zip->nameLocate(archive, entryName.c_str(), 0);
     zip_stat_t info;
-    zip_stat_init(&info);
-    if (index >= 0 && zip_stat_index(archive, zip_uint64_t(index), 0, &info) == 0
+    zip->statInit(&info);
+    if (index >= 0 && zip->statIndex(archive, zip_uint64_t(index), 0, &info) == 0
         && (info.valid & ZIP_STAT_SIZE) && info.size <= kMaxCompanionEntryBytes) {
-        if (zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(index), 0)) {
+        if (zip_file_t* file = zip->fopenIndex(archive, zip_uint64_t(index), 0)) {
             std::vector<uint8_t> bytes(size_t(info.size));
-            zip_int64_t got = bytes.empty() ? 0 : zip_fread(file, bytes.data(), bytes.size());
+            zip_int64_t got = bytes.empty() ? 0 : zip->fread(file, bytes.data(), bytes.size());
             if (got >= 0 && zip_uint64_t(got) == info.size) {
                 out = std::move(bytes);
                 ok = true;
             }
-            zip_fclose(file);
+            zip->fclose(file);
         }
     }
     if (index >= 0 && !ok)
         DebugOutput("resource " + entryName + " of " + path.string() + " cannot be read");
-    zip_discard(archive);
+    zip->discard(archive);
     return ok;
 }
 

@@ -616,14 +616,18 @@ PACKAGE_FILES = [
     "usr/share/icons/hicolor/scalable/apps/tirlan.svg",
 ]
 # Packages the program needs that no library link reveals: the faces its font lookup asks for,
-# and the CUPS library that printing loads when it first needs it.
-PACKAGE_EXTRA_DEPENDS = ["fonts-liberation", "fonts-dejavu-core", "fontconfig", "libcups2"]
+# the CUPS library that printing loads when it first needs it, and the zip library that reading
+# the companion file loads.
+PACKAGE_EXTRA_DEPENDS = ["fonts-liberation", "fonts-dejavu-core", "fontconfig", "libcups2", "libzip4"]
 # The workbook module, loaded when the first workbook opens: in the program's private folder
 # (/usr/lib/tirlan/ or /usr/lib/<triplet>/tirlan/).
 PACKAGE_MODULE = re.compile(r"usr/lib/(?:[a-z0-9_]+-linux-[a-z0-9_]+/)?tirlan/tirlan-workbook\.so")
 # Libraries the XML library brings (itself, its ICU, curl, GnuTLS): none of them may load with
 # the program, only with the workbook module.
 XML_CHAIN = re.compile(r"lib(?:xerces-c|icu[a-z0-9]*|curl[a-z0-9-]*|gnutls)[.-]")
+# Libraries loaded when first needed, not for the start screen: zip (the companion file) with
+# the crypto library it brings, and CUPS (printing).
+LOADED_LATER = re.compile(r"lib(?:zip|crypto|cups)\.so")
 
 
 def run(command, **kwargs):
@@ -765,7 +769,9 @@ def scenario_package(args):
         check(os.path.realpath(module) not in start_screen, "the start screen loaded the workbook module")
         loaded = sorted(os.path.basename(f) for f in start_screen if XML_CHAIN.search(os.path.basename(f)))
         check(not loaded, "the start screen loaded " + ", ".join(loaded))
-        log("start screen: %d libraries, none of the XML chain" % len(start_screen))
+        later = sorted(os.path.basename(f) for f in start_screen if LOADED_LATER.search(os.path.basename(f)))
+        check(not later, "the start screen loaded " + ", ".join(later))
+        log("start screen: %d libraries, none of the XML chain, zip, crypto or CUPS" % len(start_screen))
         # A pupil's name opens the workbook from the packaged module; skipping the instruction
         # starts the exercise, whose first row reaches the file at once.
         started = enter_name(s, enter=True)

@@ -2,6 +2,7 @@
 // companion zip beside the executable.
 
 #include "platform/Resources.h"
+#include "platform/ZipLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -116,3 +117,16 @@ TEST(Resources, InstalledBlobsAndCompiledInBlobsAreFoundByName)
 }
 
 } // namespace
+
+// The zip library is loaded when the companion file is first read: every function the reader
+// calls resolves in the system's library, and a library that is not there means no companion.
+TEST(ZipLibraryLoading, TheSystemLibraryHasEveryFunctionAndAMissingOneGivesNone)
+{
+    const auto zip = LoadZipLibrary("libzip.so.4");
+    ASSERT_NE(zip, nullptr);
+    EXPECT_NE(zip->open, nullptr);
+    EXPECT_NE(zip->discard, nullptr);
+    EXPECT_EQ(LoadZipLibrary("libtirlan-no-such-zip.so.9"), nullptr);
+    EXPECT_NE(Zip(), nullptr);
+    EXPECT_EQ(Zip(), Zip()) << "loaded once";
+}
