@@ -30,6 +30,8 @@ struct PngContext {
     size_t offset { 0 };
     std::vector<png_bytep> rows;
     DecodedImage image;
+    // Rows of the caller's when set; otherwise `image` holds them.
+    const ImageTarget* target { nullptr };
 };
 
 void PngError(png_structp png, png_const_charp message)
@@ -106,14 +108,23 @@ bool DecodePngInto(PngContext* context)
 
     context->image.width = int(width);
     context->image.height = int(height);
+    uint8_t* first = nullptr;
+    size_t pitch = size_t(width) * 4;
     try {
-        context->image.bgra.assign(size_t(width) * size_t(height) * 4, 0);
         context->rows.resize(height);
+        if (context->target != nullptr) {
+            first = (*context->target)(int(width), int(height), pitch);
+        } else {
+            context->image.bgra.assign(size_t(width) * size_t(height) * 4, 0);
+            first = context->image.bgra.data();
+        }
     } catch (const std::bad_alloc&) {
         png_error(png, "Visual PNG: out of memory");
     }
+    if (first == nullptr || pitch < size_t(width) * 4)
+        png_error(png, "no room for the picture");
     for (png_uint_32 y = 0; y < height; ++y)
-        context->rows[y] = context->image.bgra.data() + size_t(y) * size_t(width) * 4;
+        context->rows[y] = first + size_t(y) * pitch;
     png_read_image(png, context->rows.data());
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
@@ -144,6 +155,8 @@ struct JpegContext {
     bool endedEarly { false };
     std::vector<uint8_t> scanline;
     DecodedImage image;
+    // Rows of the caller's when set; otherwise `image` holds them.
+    const ImageTarget* target { nullptr };
 };
 
 void JpegErrorExit(j_common_ptr info)
@@ -189,16 +202,25 @@ bool DecodeJpegInto(JpegContext* context, std::span<const uint8_t> data)
     int components = decoder->output_components;
     if (components != 3 && components != 4)
         ERREXIT(decoder, JERR_CONVERSION_NOTIMPL);
+    uint8_t* first = nullptr;
+    size_t pitch = size_t(width) * 4;
     try {
-        context->image.bgra.assign(size_t(width) * size_t(height) * 4, 0);
         context->scanline.resize(size_t(width) * size_t(components));
+        if (context->target != nullptr) {
+            first = (*context->target)(width, height, pitch);
+        } else {
+            context->image.bgra.assign(size_t(width) * size_t(height) * 4, 0);
+            first = context->image.bgra.data();
+        }
     } catch (const std::bad_alloc&) {
         ERREXIT1(decoder, JERR_OUT_OF_MEMORY, 0);
     }
+    if (first == nullptr || pitch < size_t(width) * 4)
+        ERREXIT1(decoder, JERR_OUT_OF_MEMORY, 1);
     context->image.width = width;
     context->image.height = height;
     while (decoder->output_scanline < decoder->output_height) {
-        uint8_t* row = context->image.bgra.data() + size_t(decoder->output_scanline) * size_t(width) * 4;
+        uint8_t* row = first + size_t(decoder->output_scanline) * pitch;
         JSAMPROW in = context->scanline.data();
         if (jpeg_read_scanlines(decoder, &in, 1) != 1)
             break;
@@ -238,4 +260,27 @@ std::optional<DecodedImage> DecodeImage(std::span<const uint8_t> data)
             return image;
     }
     return DecodeJpeg(data);
+}
+
+bool DecodeImageInto(std::span<const uint8_t> data, const ImageTarget& target)
+{
+    if (!target)
+        return false;
+    if (HasPngSignature(data)) {
+        auto context = std::make_unique<PngContext>();
+        context->data = data;
+        context->target = &target;
+        if (DecodePngInto(context.get()))
+            return true;
+    }
+    if (data.size() < 4)
+        return false;
+    auto context = std::make_unique<JpegContext>();
+    context->target = &target;
+    if (!DecodeJpegInto(context.get(), data)) {
+        if (context->endedEarly)
+            DebugOutput(std::string_view("libjpeg error: the data ends before the picture does"));
+        return false;
+    }
+    return true;
 }

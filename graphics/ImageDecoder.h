@@ -3,7 +3,9 @@
 // Output texels are 32 bits, bytes B, G, R, A, rows of exactly 4 * width bytes.
 // Damaged input of any kind yields std::nullopt (with a diagnostic line), never a crash.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -33,3 +35,13 @@ std::optional<DecodedImage> DecodeJpeg(std::span<const uint8_t> data);
 
 // PNG when the signature matches and libpng accepts it, otherwise JPEG.
 std::optional<DecodedImage> DecodeImage(std::span<const uint8_t> data);
+
+// Where a picture is decoded to: called once its size is known, it answers the first of
+// `height` rows of `width` texels (B, G, R, A as above) and sets `pitch` to the bytes from
+// one row to the next (at least 4 * width); null refuses the picture. It may be called again
+// (a damaged PNG is then tried as JPEG), and a failed decode may leave rows half written.
+using ImageTarget = std::function<uint8_t*(int width, int height, size_t& pitch)>;
+
+// Decodes as DecodeImage does, straight into the rows `target` answers: no second copy of
+// the picture is made. False when the picture cannot be decoded or `target` refuses it.
+bool DecodeImageInto(std::span<const uint8_t> data, const ImageTarget& target);

@@ -306,7 +306,12 @@ int IMResourceManager::FinishCreation(const std::wstring& name, int width, int h
                 size_t(width) * 4);
         texture->Unlock();
     }
+    return AddSlot(name, width, height, format, std::move(texture));
+}
 
+int IMResourceManager::AddSlot(const std::wstring& name, int width, int height, TextureFormat format,
+    std::unique_ptr<IMTexture> texture)
+{
     int index = 0;
     if (!freeSlots.empty()) {
         index = freeSlots.back();
@@ -329,14 +334,50 @@ int IMResourceManager::FinishCreation(const std::wstring& name, int width, int h
     return index;
 }
 
+std::unique_ptr<IMTexture> IMResourceManager::DecodeIntoTexture(
+    const std::wstring& name, std::span<const uint8_t> data, int& width, int& height)
+{
+    // The picture is decoded straight into the texture's texels: no second copy of it.
+    std::unique_ptr<IMTexture> texture;
+    bool locked = false;
+    const bool decoded = DecodeImageInto(data, [&](int w, int h, size_t& pitch) -> uint8_t* {
+        if (locked) {
+            texture->Unlock();
+            locked = false;
+        }
+        if (!IsUsableSize(w, h))
+            return nullptr;
+        if (!texture || w != width || h != height) {
+            texture.reset();
+            texture = CreateTextureEvicting(w, h, TextureFormat::ARGB, name);
+            if (!texture)
+                return nullptr;
+            width = w;
+            height = h;
+        }
+        int rowBytes = 0;
+        uint8_t* first = texture->Lock(rowBytes);
+        locked = first != nullptr;
+        pitch = size_t(std::max(rowBytes, 0));
+        return first;
+    });
+    if (locked)
+        texture->Unlock();
+    if (!decoded)
+        texture.reset();
+    return texture;
+}
+
 int IMResourceManager::DecodeAndCreate(const std::wstring& name, std::span<const uint8_t> data)
 {
-    std::optional<DecodedImage> image = DecodeImage(data);
-    if (!image) {
+    int width = 0;
+    int height = 0;
+    std::unique_ptr<IMTexture> texture = DecodeIntoTexture(name, data, width, height);
+    if (!texture) {
         DebugOutput(L"picture \"" + name + L"\" cannot be decoded");
         return slotCount;
     }
-    return FinishCreation(name, image->width, image->height, TextureFormat::ARGB, image->bgra);
+    return AddSlot(name, width, height, TextureFormat::ARGB, std::move(texture));
 }
 
 int IMResourceManager::RegisterDecodedTexture(const std::wstring& name, const DecodedImage& image)
@@ -473,22 +514,13 @@ void IMResourceManager::RestoreTexture(int index)
 
 void IMResourceManager::RestoreFromCompressed(TextureSlot& slot)
 {
-    std::optional<DecodedImage> image = DecodeImage(slot.compressed);
-    if (!image || image->width != slot.imageRect.right || image->height != slot.imageRect.bottom) {
+    int width = 0;
+    int height = 0;
+    std::unique_ptr<IMTexture> texture = DecodeIntoTexture(slot.name, slot.compressed, width, height);
+    if (!texture || width != slot.imageRect.right || height != slot.imageRect.bottom || slot.format != TextureFormat::ARGB) {
         DebugOutput(L"picture \"" + slot.name + L"\" cannot be decoded again");
         return;
     }
-    std::unique_ptr<IMTexture> texture = CreateTextureEvicting(image->width, image->height, slot.format, slot.name);
-    if (!texture)
-        return;
-    int pitch = 0;
-    uint8_t* texels = texture->Lock(pitch);
-    if (!texels)
-        return;
-    for (int y = 0; y < image->height; ++y)
-        std::memcpy(texels + size_t(pitch) * size_t(y), image->bgra.data() + size_t(y) * size_t(image->width) * 4,
-            size_t(image->width) * 4);
-    texture->Unlock();
     slot.textureObject = std::move(texture);
 }
 

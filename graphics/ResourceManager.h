@@ -200,6 +200,13 @@ private:
         const std::wstring& name);
     bool EvictOneExcept(const std::wstring& name);
     int DecodeAndCreate(const std::wstring& name, std::span<const uint8_t> data);
+    // A new texture holding the picture `data` (its size in `width`, `height`); null when it
+    // cannot be decoded or has no room.
+    std::unique_ptr<IMTexture> DecodeIntoTexture(const std::wstring& name, std::span<const uint8_t> data,
+        int& width, int& height);
+    // A new slot for `texture`, with one reference.
+    int AddSlot(const std::wstring& name, int width, int height, TextureFormat format,
+        std::unique_ptr<IMTexture> texture);
     TextureSlot* LiveSlot(int index);
     // Lets go of a slot's texture object and copy (the slot itself stays).
     static void DropTexels(TextureSlot& slot);

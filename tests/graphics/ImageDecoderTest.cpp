@@ -160,8 +160,44 @@ TEST(ImageDecoder, DamagedDataIsRefusedWithoutCrashing)
         { "JPEG with a damaged marker", Flip(jpeg, 3) },
         { "random bytes", std::vector<uint8_t>(300, 0x42) },
     };
-    for (const Case& c : cases)
+    std::vector<uint8_t> rows;
+    const ImageTarget into = [&](int width, int height, size_t& pitch) {
+        pitch = size_t(width) * 4;
+        rows.assign(pitch * size_t(height), 0);
+        return rows.data();
+    };
+    for (const Case& c : cases) {
         EXPECT_FALSE(DecodeImage(c.bytes)) << c.what;
+        EXPECT_FALSE(DecodeImageInto(c.bytes, into)) << c.what;
+    }
+}
+
+// Decoded into the caller's rows (a texture's, whose rows may be longer than the picture),
+// a picture comes out as DecodeImage gives it; a target that has no room refuses it.
+TEST(ImageDecoder, DecodingIntoTheCallersRowsGivesTheSameTexels)
+{
+    const std::vector<uint8_t> pictures[] = { MakePng(40, 30, Pattern), MakeJpeg(40, 30, Pattern) };
+    for (const std::vector<uint8_t>& bytes : pictures) {
+        const std::optional<DecodedImage> whole = DecodeImage(bytes);
+        ASSERT_TRUE(whole);
+        constexpr size_t kPitch = 64 * 4;
+        std::vector<uint8_t> texture(kPitch * 30, 0xEE);
+        int askedWidth = 0, askedHeight = 0;
+        ASSERT_TRUE(DecodeImageInto(bytes, [&](int width, int height, size_t& pitch) {
+            askedWidth = width;
+            askedHeight = height;
+            pitch = kPitch;
+            return texture.data();
+        }));
+        EXPECT_EQ(askedWidth, 40);
+        EXPECT_EQ(askedHeight, 30);
+        for (int y = 0; y < 30; ++y) {
+            ASSERT_TRUE(std::equal(whole->bgra.begin() + y * 160, whole->bgra.begin() + (y + 1) * 160,
+                texture.begin() + y * long(kPitch))) << "row " << y;
+            EXPECT_EQ(texture[size_t(y) * kPitch + 160], 0xEE) << "nothing is written beyond the picture";
+        }
+        EXPECT_FALSE(DecodeImageInto(bytes, [](int, int, size_t&) -> uint8_t* { return nullptr; }));
+    }
 }
 
 } // namespace
