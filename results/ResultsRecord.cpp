@@ -122,6 +122,7 @@ ResultsStatus ResultsRecord::OpenResultsWorkbook(const std::wstring& pupilName)
         workbook.reset();
     }
     notice.clear();
+    openFailure.clear();
     if (pupilName.empty()) {
         // No name, no record: print and save-as have nothing to offer.
         Flush();
@@ -138,7 +139,8 @@ ResultsStatus ResultsRecord::OpenResultsWorkbook(const std::wstring& pupilName)
         DebugOutput(std::string("results workbook: ") + e.what());
     }
     if (!workbook) {
-        saveStatus = ResultsStatus::Failure(L"Не удалось открыть файл результатов «" + path + L"».");
+        openFailure = L"Не удалось открыть файл результатов «" + path + L"».";
+        saveStatus = ResultsStatus::Failure(openFailure);
         return saveStatus;
     }
     notice = workbook->OpenMessage();
@@ -184,7 +186,7 @@ size_t ResultsRecord::HeldRows() const
 std::wstring ResultsRecord::Problem() const
 {
     if (saveStatus.ok)
-        return notice;
+        return openFailure.empty() ? notice : openFailure;
     if (HeldRows() > 0)
         return Join(saveStatus.message, L"Записи сохранятся, как только это станет возможно.");
     return saveStatus.message;

@@ -99,6 +99,9 @@ private:
     // Workbooks of earlier pupils of this run whose rows are not all on the disk yet.
     std::vector<std::unique_ptr<ResultsWorkbook>> retired {};
     ResultsStatus saveStatus {};
+    // Why the current pupil has no workbook (their file could not be opened), until the next
+    // pupil's opens: the screen keeps saying so while nothing of theirs can be recorded.
+    std::wstring openFailure {};
     // An unusable file kept aside or protected: said until the next pupil starts.
     std::wstring notice {};
 };

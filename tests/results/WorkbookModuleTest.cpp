@@ -131,8 +131,10 @@ TEST_P(UnusableModuleTest, TheRecordSaysSoAndKeepsWhatItHasWritten)
     EXPECT_EQ(record.Problem(), expected);
     // Without a workbook the run goes on: nothing is recorded, print and save-as have nothing.
     record.RecordExerciseStart(1230800700);
+    EXPECT_EQ(record.Problem(), expected) << "the screen keeps saying so while nothing is recorded";
     record.RecordExerciseEnd(0, 1230800700, 1230800884);
     EXPECT_EQ(record.HeldRows(), 0u);
+    EXPECT_EQ(record.Problem(), expected);
     EXPECT_FALSE(record.SaveResultsAs((folder.path / "copy.xls").wstring()).ok);
     EXPECT_FALSE(fs::exists(folder.path / "copy.xls"));
     EXPECT_TRUE(record.SaveResultsOnClose().ok);
@@ -148,6 +150,7 @@ TEST_P(UnusableModuleTest, TheRecordSaysSoAndKeepsWhatItHasWritten)
     UseWorkbookModuleFile(TIRLAN_WORKBOOK_MODULE_FILE);
     EXPECT_TRUE(record.OpenResultsWorkbook(L"Петя").ok);
     EXPECT_NE(record.Workbook(), nullptr);
+    EXPECT_EQ(record.Problem(), L"");
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, UnusableModuleTest,
