@@ -222,17 +222,41 @@ void ScaleInto(const SDL_Surface* canvas, SDL_Surface* dst, const RECT& box, con
     std::vector<Sample> columns(static_cast<size_t>(width));
     for (int x = 0; x < width; ++x)
         columns[size_t(x)] = SampleAt(part.left + x - box.left, boxWidth, canvas->w);
-    for (int y = part.top; y < part.bottom; ++y) {
-        const Sample row = SampleAt(y - box.top, boxHeight, canvas->h);
-        const auto* upper = reinterpret_cast<const uint32_t*>(srcBase + size_t(row.first) * size_t(canvas->pitch));
-        const auto* lower = reinterpret_cast<const uint32_t*>(srcBase + size_t(row.second) * size_t(canvas->pitch));
-        auto* out = reinterpret_cast<uint32_t*>(dstBase + size_t(y) * size_t(dst->pitch)) + part.left;
+    // Each canvas row is mixed across once and kept while the window rows below still sample
+    // it; every window row then mixes two such rows. The result is the same word for word as
+    // mixing the four canvas pixels anew for every window pixel.
+    struct ScaledRow {
+        int canvasRow { -1 };
+        std::vector<uint32_t> pixels;
+    };
+    ScaledRow rows[2];
+    for (ScaledRow& r : rows)
+        r.pixels.resize(size_t(width));
+    // The row of `canvasRow`, mixed; the row of `keepRow` stays cached.
+    const auto scaledRow = [&](int canvasRow, int keepRow) -> const uint32_t* {
+        for (const ScaledRow& r : rows)
+            if (r.canvasRow == canvasRow)
+                return r.pixels.data();
+        // Window rows go down the canvas: the slot of the upper canvas row goes first.
+        ScaledRow* victim = rows[0].canvasRow <= rows[1].canvasRow ? &rows[0] : &rows[1];
+        if (victim->canvasRow == keepRow)
+            victim = victim == &rows[0] ? &rows[1] : &rows[0];
+        ScaledRow& r = *victim;
+        const auto* src = reinterpret_cast<const uint32_t*>(srcBase + size_t(canvasRow) * size_t(canvas->pitch));
         for (int x = 0; x < width; ++x) {
             const Sample& c = columns[size_t(x)];
-            const uint32_t top = Mix(upper[c.first], upper[c.second], c.weight);
-            const uint32_t bottom = Mix(lower[c.first], lower[c.second], c.weight);
-            out[x] = Mix(top, bottom, row.weight);
+            r.pixels[size_t(x)] = Mix(src[c.first], src[c.second], c.weight);
         }
+        r.canvasRow = canvasRow;
+        return r.pixels.data();
+    };
+    for (int y = part.top; y < part.bottom; ++y) {
+        const Sample row = SampleAt(y - box.top, boxHeight, canvas->h);
+        const uint32_t* top = scaledRow(row.first, row.second);
+        const uint32_t* bottom = scaledRow(row.second, row.first);
+        auto* out = reinterpret_cast<uint32_t*>(dstBase + size_t(y) * size_t(dst->pitch)) + part.left;
+        for (int x = 0; x < width; ++x)
+            out[x] = Mix(top[x], bottom[x], row.weight);
     }
 }
 
