@@ -17,7 +17,9 @@ namespace {
 // device mixing a block at a time) may cross a little later than its rate says: the thread
 // then looks again after the shortest wait. The longest wait is a quarter of the buffer, so
 // that even a cursor running faster than its rate finds the half it left refilled long
-// before it comes back to it.
+// before it comes back to it. A cursor that does not move in real time (a device driven by
+// hand, a test's clock) gives no such time: it is looked at every 20 ms.
+constexpr uint32_t kLookMs = 20;
 constexpr uint32_t kCrossingMarginMs = 2;
 constexpr uint32_t kShortestLookMs = 5;
 constexpr uint32_t kLongestLookMs = 250;
@@ -259,9 +261,11 @@ void CSoundStream::DecodeThread()
 
 uint32_t CSoundStream::MillisecondsToNextRefill()
 {
+    if (!buffer->MovesInRealTime())
+        return kLookMs;
     uint32_t play = 0;
     if (!buffer->GetCurrentPosition(&play, nullptr))
-        return kLongestLookMs;
+        return kLookMs;
     // The first half is refilled once the cursor has moved past the middle, the second once it
     // has wrapped to the start.
     const uint32_t distance = fillSecondHalf ? (play >= halfBytes ? bufferBytes - play : 0)
