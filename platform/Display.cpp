@@ -29,6 +29,10 @@
 
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Shared between a display and its textures, so that a texture outliving its display knows
 // the renderer (and with it the texture) is gone.
 struct IMDisplayState {
@@ -185,6 +189,30 @@ inline uint32_t Mix(uint32_t a, uint32_t b, uint32_t weight)
     return rb | ag;
 }
 
+// Mixes `count` words of `a` and `b` into `out`, as Mix does with one `weight` for all. Each
+// channel is (a * (256 - weight) + b * weight) >> 8, at most 255 * 256: it fits 16 bits, so
+// eight channels (two words) are mixed at once where SSE2 is there, with the same results.
+void MixRow(const uint32_t* a, const uint32_t* b, uint32_t* out, int count, uint32_t weight)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i keep = _mm_set1_epi16(static_cast<int16_t>(256 - weight));
+    const __m128i take = _mm_set1_epi16(static_cast<int16_t>(weight));
+    for (; x + 4 <= count; x += 4) {
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+        const __m128i low = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(va, zero), keep),
+                                               _mm_mullo_epi16(_mm_unpacklo_epi8(vb, zero), take)), 8);
+        const __m128i high = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(va, zero), keep),
+                                                _mm_mullo_epi16(_mm_unpackhi_epi8(vb, zero), take)), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; x < count; ++x)
+        out[x] = Mix(a[x], b[x], weight);
+}
+
 // Where output pixel `i` of a box `boxSize` wide samples a canvas `canvasSize` wide: the two
 // canvas pixels and the weight (0..256) of the second. Pixel centres map onto each other.
 struct Sample {
@@ -255,8 +283,7 @@ void ScaleInto(const SDL_Surface* canvas, SDL_Surface* dst, const RECT& box, con
         const uint32_t* top = scaledRow(row.first, row.second);
         const uint32_t* bottom = scaledRow(row.second, row.first);
         auto* out = reinterpret_cast<uint32_t*>(dstBase + size_t(y) * size_t(dst->pitch)) + part.left;
-        for (int x = 0; x < width; ++x)
-            out[x] = Mix(top[x], bottom[x], row.weight);
+        MixRow(top, bottom, out, width, row.weight);
     }
 }
 
