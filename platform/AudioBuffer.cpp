@@ -149,6 +149,15 @@ bool AudioBuffer::GetCurrentPosition(uint32_t* play, uint32_t* write)
     return true;
 }
 
+bool AudioBuffer::MovesInRealTime() const
+{
+    if (detached.load())
+        return false;
+    if (followsClock)
+        return dynamic_cast<const RealClock*>(&GetClock()) != nullptr;
+    return device != nullptr && device->MixesInRealTime();
+}
+
 void AudioBuffer::FollowClock()
 {
     if (!followsClock || !playing.load())

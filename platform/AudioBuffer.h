@@ -47,6 +47,10 @@ public:
     bool SetCurrentPosition(uint32_t offset);
     // The play cursor and the write cursor (where it is safe to write), in bytes.
     bool GetCurrentPosition(uint32_t* play, uint32_t* write);
+    // Whether a playing cursor moves in real time at Rate() frames a second: on an output
+    // device, or following the real clock; not on a device driven by hand or under a test's
+    // clock.
+    bool MovesInRealTime() const;
 
     // Called by the device's mixing thread: adds `frames` frames at `outRate`/`outChannels` to
     // `accumulator`, converting the rate by linear interpolation, and moves the cursor.

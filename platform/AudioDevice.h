@@ -35,6 +35,9 @@ public:
     int OutputChannels() const { return outputChannels; }
     // Frames of output the device holds ahead of what is heard (the write cursor's lead).
     uint32_t LatencyFrames() const { return latencyFrames; }
+    // Whether the device mixes its buffers at the pace they are heard (an output device), so
+    // that their play cursors move in real time.
+    virtual bool MixesInRealTime() const { return false; }
 
     // Called by AudioBuffer's destructor.
     void Unregister(AudioBuffer* buffer);

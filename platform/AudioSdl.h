@@ -12,6 +12,7 @@ public:
     static std::unique_ptr<SdlAudioDevice> Open();
     ~SdlAudioDevice() override;
     std::string Name() const override { return "sdl"; }
+    bool MixesInRealTime() const override { return true; }
 
 private:
     SdlAudioDevice();

@@ -29,6 +29,10 @@
 
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Shared between a display and its textures, so that a texture outliving its display knows
 // the renderer (and with it the texture) is gone.
 struct IMDisplayState {
@@ -185,6 +189,30 @@ inline uint32_t Mix(uint32_t a, uint32_t b, uint32_t weight)
     return rb | ag;
 }
 
+// Mixes `count` words of `a` and `b` into `out`, as Mix does with one `weight` for all. Each
+// channel is (a * (256 - weight) + b * weight) >> 8, at most 255 * 256: it fits 16 bits, so
+// eight channels (two words) are mixed at once where SSE2 is there, with the same results.
+void MixRow(const uint32_t* a, const uint32_t* b, uint32_t* out, int count, uint32_t weight)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i keep = _mm_set1_epi16(static_cast<int16_t>(256 - weight));
+    const __m128i take = _mm_set1_epi16(static_cast<int16_t>(weight));
+    for (; x + 4 <= count; x += 4) {
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+        const __m128i low = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(va, zero), keep),
+                                               _mm_mullo_epi16(_mm_unpacklo_epi8(vb, zero), take)), 8);
+        const __m128i high = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(va, zero), keep),
+                                                _mm_mullo_epi16(_mm_unpackhi_epi8(vb, zero), take)), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; x < count; ++x)
+        out[x] = Mix(a[x], b[x], weight);
+}
+
 // Where output pixel `i` of a box `boxSize` wide samples a canvas `canvasSize` wide: the two
 // canvas pixels and the weight (0..256) of the second. Pixel centres map onto each other.
 struct Sample {
@@ -222,17 +250,40 @@ void ScaleInto(const SDL_Surface* canvas, SDL_Surface* dst, const RECT& box, con
     std::vector<Sample> columns(static_cast<size_t>(width));
     for (int x = 0; x < width; ++x)
         columns[size_t(x)] = SampleAt(part.left + x - box.left, boxWidth, canvas->w);
-    for (int y = part.top; y < part.bottom; ++y) {
-        const Sample row = SampleAt(y - box.top, boxHeight, canvas->h);
-        const auto* upper = reinterpret_cast<const uint32_t*>(srcBase + size_t(row.first) * size_t(canvas->pitch));
-        const auto* lower = reinterpret_cast<const uint32_t*>(srcBase + size_t(row.second) * size_t(canvas->pitch));
-        auto* out = reinterpret_cast<uint32_t*>(dstBase + size_t(y) * size_t(dst->pitch)) + part.left;
+    // Each canvas row is mixed across once and kept while the window rows below still sample
+    // it; every window row then mixes two such rows. The result is the same word for word as
+    // mixing the four canvas pixels anew for every window pixel.
+    struct ScaledRow {
+        int canvasRow { -1 };
+        std::vector<uint32_t> pixels;
+    };
+    ScaledRow rows[2];
+    for (ScaledRow& r : rows)
+        r.pixels.resize(size_t(width));
+    // The row of `canvasRow`, mixed; the row of `keepRow` stays cached.
+    const auto scaledRow = [&](int canvasRow, int keepRow) -> const uint32_t* {
+        for (const ScaledRow& r : rows)
+            if (r.canvasRow == canvasRow)
+                return r.pixels.data();
+        // Window rows go down the canvas: the slot of the upper canvas row goes first.
+        ScaledRow* victim = rows[0].canvasRow <= rows[1].canvasRow ? &rows[0] : &rows[1];
+        if (victim->canvasRow == keepRow)
+            victim = victim == &rows[0] ? &rows[1] : &rows[0];
+        ScaledRow& r = *victim;
+        const auto* src = reinterpret_cast<const uint32_t*>(srcBase + size_t(canvasRow) * size_t(canvas->pitch));
         for (int x = 0; x < width; ++x) {
             const Sample& c = columns[size_t(x)];
-            const uint32_t top = Mix(upper[c.first], upper[c.second], c.weight);
-            const uint32_t bottom = Mix(lower[c.first], lower[c.second], c.weight);
-            out[x] = Mix(top, bottom, row.weight);
+            r.pixels[size_t(x)] = Mix(src[c.first], src[c.second], c.weight);
         }
+        r.canvasRow = canvasRow;
+        return r.pixels.data();
+    };
+    for (int y = part.top; y < part.bottom; ++y) {
+        const Sample row = SampleAt(y - box.top, boxHeight, canvas->h);
+        const uint32_t* top = scaledRow(row.first, row.second);
+        const uint32_t* bottom = scaledRow(row.second, row.first);
+        auto* out = reinterpret_cast<uint32_t*>(dstBase + size_t(y) * size_t(dst->pitch)) + part.left;
+        MixRow(top, bottom, out, width, row.weight);
     }
 }
 

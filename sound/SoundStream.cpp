@@ -12,7 +12,17 @@
 #include <system_error>
 
 namespace {
-constexpr auto kLookInterval = std::chrono::milliseconds(20);
+// The decode thread sleeps until the play cursor is due to cross into the other half, and a
+// little more, rather than looking every few milliseconds. A cursor that moves in steps (a
+// device mixing a block at a time) may cross a little later than its rate says: the thread
+// then looks again after the shortest wait. The longest wait is a quarter of the buffer, so
+// that even a cursor running faster than its rate finds the half it left refilled long
+// before it comes back to it. A cursor that does not move in real time (a device driven by
+// hand, a test's clock) gives no such time: it is looked at every 20 ms.
+constexpr uint32_t kLookMs = 20;
+constexpr uint32_t kCrossingMarginMs = 2;
+constexpr uint32_t kShortestLookMs = 5;
+constexpr uint32_t kLongestLookMs = 250;
 }
 
 CSoundStream::CSoundStream(CSoundSystem* system, SoundSource* source, uint32_t streamId)
@@ -215,7 +225,8 @@ void CSoundStream::DecodeThread()
     if (command != kCommandEnd)
         buffer->Play(true);
     for (;;) {
-        const bool woken = wakeEvent.wait_for(guard, kLookInterval, [&] { return wakeSignalled; });
+        const auto wait = std::chrono::milliseconds(MillisecondsToNextRefill());
+        const bool woken = wakeEvent.wait_for(guard, wait, [&] { return wakeSignalled; });
         uint32_t play = 0;
         if (buffer->GetCurrentPosition(&play, nullptr)) {
             if (play < halfBytes && fillSecondHalf) {
@@ -246,6 +257,24 @@ void CSoundStream::DecodeThread()
     guard.lock();
     threadFinished = true;
     passTaken.notify_all();
+}
+
+uint32_t CSoundStream::MillisecondsToNextRefill()
+{
+    if (!buffer->MovesInRealTime())
+        return kLookMs;
+    uint32_t play = 0;
+    if (!buffer->GetCurrentPosition(&play, nullptr))
+        return kLookMs;
+    // The first half is refilled once the cursor has moved past the middle, the second once it
+    // has wrapped to the start.
+    const uint32_t distance = fillSecondHalf ? (play >= halfBytes ? bufferBytes - play : 0)
+                                             : (play <= halfBytes ? halfBytes - play + buffer->BlockAlign() : 0);
+    const uint64_t bytesPerSecond = uint64_t(static_cast<uint32_t>(buffer->Rate())) * buffer->BlockAlign();
+    if (bytesPerSecond == 0)
+        return kLongestLookMs;
+    const uint64_t ms = (uint64_t(distance) * 1000 + bytesPerSecond - 1) / bytesPerSecond + kCrossingMarginMs;
+    return static_cast<uint32_t>(std::clamp<uint64_t>(ms, kShortestLookMs, kLongestLookMs));
 }
 
 void CSoundStream::RefillHalf(uint32_t offset)

@@ -1,6 +1,6 @@
 #pragma once
 // The playback of one sound through its own one-second ring buffer, refilled half by half by a
-// decode thread that looks at the play cursor every 20 ms. The stream knows when the sound has
+// decode thread that wakes when the play cursor is due to cross into the other half. The stream knows when the sound has
 // run out (two halves of silence queued behind it), loops seamlessly, stops with a handshake,
 // and schedules time labels as main-window timers. Every notification leaves as a message posted
 // to the UI thread; the decode thread calls nothing else outside the stream.
@@ -68,6 +68,9 @@ private:
 
     // Decode thread.
     void DecodeThread();
+    // Under `lock`: how long the decode thread may sleep before the cursor has crossed into the
+    // half that needs the next refill (clamped to a few milliseconds and a quarter second).
+    uint32_t MillisecondsToNextRefill();
     // Under `lock`: fills the half at `offset`; see the comments inside for the end of the data.
     void RefillHalf(uint32_t offset);
     // Under `lock`: fills `part` with `length` bytes from the source, looping it when `loop` is
