@@ -126,7 +126,7 @@ cpu_over() {
 }
 # Processor time of the game's live threads in nanoseconds (the scheduler's own count, exact
 # where the clock ticks of /proc/<pid>/stat only sample: 10 ms each, 0.1 % of a core over 10 s).
-runtime_ns() { cat /proc/"$game"/task/*/schedstat 2> /dev/null | awk '{ s += $1 } END { if (NR) print s }'; }
+runtime_ns() { cat /proc/"$game"/task/*/schedstat 2> /dev/null | awk '{ s += $1 } END { if (NR) printf "%.0f\n", s }'; }
 # CPU share in percent of one core over $1 seconds of a still screen, from runtime_ns (its
 # threads live throughout; a thread that ends meanwhile would take its time with it).
 idle_cpu_over() {
@@ -142,7 +142,7 @@ idle_figure() {
   local percent
   sleep "$settle_seconds"
   percent=$(idle_cpu_over "$idle_seconds")
-  if [ "$percent" = n/a ]; then
+  if [ -z "$percent" ] || [ "$percent" = n/a ]; then
     figure "idle CPU, $1" "n/a" "<= $2 %" FAIL
   else
     figure "idle CPU, $1" "$percent %" "<= $2 %" "$(verdict "$percent" "<=" "$2")"
