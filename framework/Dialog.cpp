@@ -125,7 +125,19 @@ void IMDialogBase<IMEmptyView>::AddChild(IMControl* child, int layer)
     pendingAdd[layer].push_back(child);
     Connect(child->sigFocusGained, this, &IMDialogBase<IMEmptyView>::OnChildFocus);
     Connect(child->sigFocusLost, this, &IMDialogBase<IMEmptyView>::OnChildFocus);
-    SetDirty(true);
+    NoteChildrenChanged(RECT {});
+}
+
+void IMDialogBase<IMEmptyView>::NoteChildrenChanged(const RECT& vacatedBounds)
+{
+    childrenChanged = true;
+    vacated = UnionRect(vacated, vacatedBounds);
+    IMControl::SetDirty(true);
+}
+
+bool IMDialogBase<IMEmptyView>::IsNewChild(const IMControl* child) const
+{
+    return std::find(newChildren.begin(), newChildren.end(), child) != newChildren.end();
 }
 
 void IMDialogBase<IMEmptyView>::RemoveChild(IMControl* child)
@@ -133,7 +145,7 @@ void IMDialogBase<IMEmptyView>::RemoveChild(IMControl* child)
     if (Contains(children, child)) {
         if (!IsPendingDelete(child)) {
             pendingDelete.push_back(child);
-            SetDirty(true);
+            NoteChildrenChanged(child->paintedBounds);
         }
         return;
     }
@@ -211,6 +223,10 @@ void IMDialogBase<IMEmptyView>::ProcessPendingDeletes()
         pendingDelete.pop_back();
         Forget(child);
         EraseFrom(children, child);
+        // It may have drawn elsewhere since it was queued.
+        childrenChanged = true;
+        vacated = UnionRect(vacated, child->paintedBounds);
+        std::erase(newChildren, child);
         delete child;
     }
 }
@@ -425,14 +441,19 @@ long IMDialogBase<IMEmptyView>::OnFocusLost(const IMEvent& event)
 long IMDialogBase<IMEmptyView>::SetDirty(bool on)
 {
     IMViewControl<IMEmptyView>::SetDirty(on);
-    if (!on)
+    if (!on) {
         ForEachChild([](IMControl* child) { child->SetDirty(false); });
+        // Children still waiting to become active keep the dialog changed.
+        childrenChanged = !pendingAdd.empty();
+        vacated = RECT {};
+        newChildren.clear();
+    }
     return 0;
 }
 
 bool IMDialogBase<IMEmptyView>::IsDirty() const
 {
-    if (dirty)
+    if (dirty || childrenChanged)
         return true;
     for (const auto& [layer, controls] : children)
         for (const IMControl* child : controls)
@@ -490,8 +511,10 @@ long IMDialogBase<IMEmptyView>::Update(const IMEvent& event)
         for (auto& [layer, controls] : pendingAdd) {
             auto& active = children[layer];
             active.insert(active.end(), controls.begin(), controls.end());
+            newChildren.insert(newChildren.end(), controls.begin(), controls.end());
         }
         pendingAdd.clear();
+        childrenChanged = true;
     }
     OnFrame();
     FireSignal(sigUpdate, IMEvent(this, WM_CLOSE));

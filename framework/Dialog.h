@@ -91,9 +91,12 @@ public:
     const ChildMap& GetPendingChildren() const { return pendingAdd; }
     // Whether `child` waits in this dialog's deletion queue.
     bool IsPendingDelete(const IMControl* child) const;
-    // Whether the dialog itself changed (children added or removed, moved, shown, hidden),
-    // as opposed to one of its children.
+    // Whether the dialog itself changed (moved, shown, hidden), as opposed to its children.
     bool IsSelfDirty() const { return dirty; }
+    // Since the last frame: where children that are gone drew (back-buffer pixels), and
+    // whether `child` became active (a new child is drawn whole).
+    RECT VacatedArea() const { return vacated; }
+    bool IsNewChild(const IMControl* child) const;
 
     // ---- overrides of IMControl ----
 
@@ -134,6 +137,9 @@ private:
     IMControl* LiveCapture();
     // Whether the root sees the point outside the window: such positions go no further down.
     bool OutsideRoot(const IMMouseEvent& event) const;
+    // Children came or went: the frame redraws where they are or were, not the whole dialog.
+    // Fires sigDirty and updates the hover as any change does.
+    void NoteChildrenChanged(const RECT& vacatedBounds);
     // Calls fn(child) for every active child, layers ascending, in vector order.
     template <class Fn>
     void ForEachChild(Fn fn);
@@ -143,6 +149,9 @@ private:
     void Forget(IMControl* child);
 
     int walking { 0 };  // > 0 while a walk over the active children runs
+    bool childrenChanged { false };             // children came or went since the last frame
+    RECT vacated {};                            // where the children that went drew
+    std::vector<const IMControl*> newChildren;  // made active since the last frame
     int routing { 0 };  // > 0 while input or a hover update holds child pointers
     std::vector<std::pair<IMControl*, int>> deferredLayerMoves;
 };

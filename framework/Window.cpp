@@ -278,25 +278,28 @@ void IMWindow::HandleMessage(const IMWindowMessage& msg)
 namespace {
 
 // Adds to `area` where the frame must redraw for `control` and what changed below it: for a
-// changed control, where it drew last and where it lies now; a dialog that did not change
-// itself passes the question to its children. `origin` is the back-buffer position of the
-// parent's top-left corner, `clip` the visible part of the parent. Changed controls are
-// listed in `changed`.
+// changed or new control, where it drew last and where it lies now; a dialog that did not
+// change itself adds where its departed children drew and passes the question to its
+// children. `origin` is the back-buffer position of the parent's top-left corner, `clip` the
+// visible part of the parent. Changed controls are listed in `changed`.
 void CollectChanges(const IMControl* control, POINT origin, const RECT& clip, RECT& area,
-    std::vector<const IMControl*>& changed)
+    std::vector<const IMControl*>& changed, bool isNew = false)
 {
-    if (!control->IsDirty())
+    if (!isNew && !control->IsDirty())
         return;
     const RECT now = OffsetRect(control->GetRect(), origin.x, origin.y);
     const auto* dialog = dynamic_cast<const IMDialog*>(control);
-    if (dialog != nullptr && !dialog->IsSelfDirty()) {
+    if (dialog != nullptr && !isNew && !dialog->IsSelfDirty()) {
         // Unmoved: its children drew inside its visible part, now as before.
         RECT inner {};
         if (dialog->IsHidden() || !IntersectRect(inner, clip, now))
             return;
+        RECT vacated {};
+        if (IntersectRect(vacated, dialog->VacatedArea(), inner))
+            area = UnionRect(area, vacated);
         for (const auto& [layer, children] : dialog->GetChildren())
             for (const IMControl* child : children)
-                CollectChanges(child, POINT { now.left, now.top }, inner, area, changed);
+                CollectChanges(child, POINT { now.left, now.top }, inner, area, changed, dialog->IsNewChild(child));
         return;
     }
     RECT visible {};

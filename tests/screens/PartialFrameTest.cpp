@@ -148,6 +148,41 @@ TEST_P(PartialFrameTest, AClosingDialogLeavesNothingBehind)
     ExpectSameAsFullFrame("blink after the dialog");
 }
 
+TEST_P(PartialFrameTest, PicturesComingAndGoingRedrawOnlyTheirPlaces)
+{
+    IMDialog* screen = OpenStartScreen();
+    ExpectSameAsFullFrame("start screen");
+    // Appears, is hidden and shown twice, 100 ms apart, and closes itself at 500 ms.
+    ASSERT_NE(CreateBlinkingPicture(screen, 300, 200, L"EscButton", 2, 400, 5), nullptr);
+    Pass();
+    // Not the whole screen (the caret may blink in the same frame).
+    const auto expectPartOfTheScreen = [&](const std::string& step) {
+        const RECT area = window->LastFrameArea();
+        EXPECT_LT(RectWidth(area) * RectHeight(area), 800 * 600 / 2) << step;
+    };
+    expectPartOfTheScreen("appeared");
+    ExpectSameAsFullFrame("appeared");
+    for (int phase = 1; phase <= 5; ++phase) {
+        WaitAndDraw(100);
+        expectPartOfTheScreen("phase " + std::to_string(phase));
+        ExpectSameAsFullFrame("phase " + std::to_string(phase));
+    }
+    Pass();
+    ExpectSameAsFullFrame("closed");
+    // A child that becomes active with its own flag clear is drawn all the same.
+    IMPicture* quiet = screen->CreatePicture(500, 100, L"EscButton", 5);
+    quiet->SetDirty(false);
+    Pass();
+    ExpectSameAsFullFrame("quiet picture");
+    // Closed and another opened in the same pass.
+    quiet->Close();
+    screen->CreatePicture(520, 110, L"F1Button", 5);
+    Pass();
+    Pass();
+    expectPartOfTheScreen("swapped");
+    ExpectSameAsFullFrame("swapped");
+}
+
 TEST_P(PartialFrameTest, ARotatedPictureBeyondItsRectangleIsRedrawnWhole)
 {
     IMDialog* screen = OpenStartScreen();
