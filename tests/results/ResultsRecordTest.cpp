@@ -17,21 +17,6 @@ using ::testing::HasSubstr;
 
 const std::string fileName = "00734 Игра «Тирлан».xls";
 
-std::wstring Wide(const std::string& utf8)
-{
-    std::wstring out;
-    for (size_t i = 0; i < utf8.size();) {
-        const auto b = static_cast<unsigned char>(utf8[i]);
-        const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        char32_t c = n == 1 ? b : b & (0x7F >> n);
-        for (int k = 1; k < n; ++k)
-            c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        out.push_back(static_cast<wchar_t>(c));
-        i += n;
-    }
-    return out;
-}
-
 // Sets the local time zone for a scope.
 class ScopedZone {
 public:

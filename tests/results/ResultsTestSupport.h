@@ -73,6 +73,22 @@ private:
     std::optional<std::string> previous;
 };
 
+// UTF-8 to a wide string: the tests' own conversion, independent of the code under test.
+inline std::wstring Wide(const std::string& utf8)
+{
+    std::wstring out;
+    for (size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        char32_t c = n == 1 ? b : b & (0x7F >> n);
+        for (int k = 1; k < n; ++k)
+            c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        out.push_back(static_cast<wchar_t>(c));
+        i += n;
+    }
+    return out;
+}
+
 inline std::string ReadFile(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
