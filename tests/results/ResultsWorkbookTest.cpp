@@ -25,22 +25,7 @@ protected:
     fs::path file = folder.path / fileName;
     std::wstring Path() const { return Utf8ToWideForTest(file); }
 
-    static std::wstring Utf8ToWideForTest(const fs::path& p)
-    {
-        // The test's own conversion, independent of the code under test.
-        std::wstring out;
-        const std::string s = p.string();
-        for (size_t i = 0; i < s.size();) {
-            const auto b = static_cast<unsigned char>(s[i]);
-            int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-            char32_t c = n == 1 ? b : b & (0x7F >> n);
-            for (int k = 1; k < n; ++k)
-                c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-            out.push_back(static_cast<wchar_t>(c));
-            i += n;
-        }
-        return out;
-    }
+    static std::wstring Utf8ToWideForTest(const fs::path& p) { return Wide(p.string()); }
 
     std::vector<std::string> FolderEntries() const
     {
