@@ -485,12 +485,12 @@ void IMResourceManager::RestoreTexture(int index)
     TextureSlot* slot = LiveSlot(index);
     if (!slot || slot->textureObject)
         return;
-    if (slot->copy.empty() && !slot->compressed.empty()) {
-        RestoreFromCompressed(*slot);
+    if (slot->copy.empty()) {
+        // Without a copy, only a picture kept compressed can come back.
+        if (!slot->compressed.empty())
+            RestoreFromCompressed(*slot);
         return;
     }
-    if (slot->copy.empty())
-        return;
     std::unique_ptr<IMTexture> texture = CreateTextureEvicting(
         slot->imageRect.right, slot->imageRect.bottom, slot->format, slot->name);
     if (!texture)
@@ -516,8 +516,10 @@ void IMResourceManager::RestoreFromCompressed(TextureSlot& slot)
 {
     int width = 0;
     int height = 0;
-    std::unique_ptr<IMTexture> texture = DecodeIntoTexture(slot.name, slot.compressed, width, height);
-    if (!texture || width != slot.imageRect.right || height != slot.imageRect.bottom || slot.format != TextureFormat::ARGB) {
+    std::unique_ptr<IMTexture> texture;
+    if (slot.format == TextureFormat::ARGB)
+        texture = DecodeIntoTexture(slot.name, slot.compressed, width, height);
+    if (!texture || width != slot.imageRect.right || height != slot.imageRect.bottom) {
         DebugOutput(L"picture \"" + slot.name + L"\" cannot be decoded again");
         return;
     }
