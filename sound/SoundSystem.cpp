@@ -58,7 +58,7 @@ long CSoundSystem::InitializeSound(ISoundHost* window, std::unique_ptr<AudioDevi
         return InitializeSoundOpening(window, [] { return OpenAudioDevice(); });
     if (!window)
         return 2;
-    if (device || opener || opening)
+    if (HasOutput())
         return device && device->Name() == "null" ? 1 : 0;
     Attach(window);
     device = std::move(output);
@@ -70,7 +70,7 @@ long CSoundSystem::InitializeSoundOpening(ISoundHost* window, std::function<std:
 {
     if (!window)
         return 2;
-    if (device || opener || opening)
+    if (HasOutput())
         return device && device->Name() == "null" ? 1 : 0;
     Attach(window);
     openBound = bound;

@@ -96,6 +96,8 @@ private:
     void ShutdownSound();
     // Registers the messages and takes `window` as the host.
     void Attach(ISoundHost* window);
+    // Whether an output was set up: a device, or the default one to be opened or on its way.
+    bool HasOutput() const { return device || opener || opening; }
 
     std::map<uint32_t, std::unique_ptr<CSoundStream>> streams;
     std::vector<SourceRecord> sources;
