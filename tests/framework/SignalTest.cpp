@@ -67,6 +67,30 @@ TEST(SignalTest, FireSignalSkipsSignalsWithoutARunnableHandler)
     EXPECT_EQ(calls, 1);
 }
 
+TEST(SignalTest, ASignalWithoutHandlersBehavesAsAnEmptyOneBeforeAndAfterItsFirstHandler)
+{
+    IMEventSignal signal;
+    const auto expectEmpty = [&](const std::string& when) {
+        EXPECT_TRUE(signal.empty()) << when;
+        EXPECT_EQ(signal.num_slots(), 0u) << when;
+        EXPECT_FALSE(FireSignal(signal, IMEvent())) << when;
+        EXPECT_THROW(signal(IMEvent()), boost::signals2::no_slots_error) << when;
+    };
+    expectEmpty("never connected");
+    signal.disconnect_all_slots();
+    expectEmpty("cleared before any handler");
+
+    std::vector<std::string> log;
+    signal.connect([&](const IMEvent&) { log.push_back("back"); return 0L; });
+    signal.connect([&](const IMEvent&) { log.push_back("front"); return 0L; }, boost::signals2::at_front);
+    EXPECT_FALSE(signal.empty());
+    EXPECT_EQ(signal.num_slots(), 2u);
+    EXPECT_TRUE(FireSignal(signal, IMEvent()));
+    EXPECT_EQ(log, (std::vector<std::string> { "front", "back" }));
+    signal.disconnect_all_slots();
+    expectEmpty("cleared");
+}
+
 TEST(SignalTest, BlockingSuspendsOneHandlerUntilUnblocked)
 {
     IMEventSignal signal;
