@@ -140,6 +140,12 @@ bool IMDialogBase<IMEmptyView>::IsNewChild(const IMControl* child) const
     return std::find(newChildren.begin(), newChildren.end(), child) != newChildren.end();
 }
 
+bool IMDialogBase<IMEmptyView>::ChangedOrDrawsInside(const IMControl* child, const RECT& area) const
+{
+    RECT common {};
+    return child->IsDirty() || IsNewChild(child) || IntersectRect(common, child->paintedBounds, area);
+}
+
 void IMDialogBase<IMEmptyView>::RemoveChild(IMControl* child)
 {
     if (Contains(children, child)) {
@@ -485,7 +491,16 @@ long IMDialogBase<IMEmptyView>::Paint(const IMEvent& event)
                 device->SetViewport(clip);
                 device->originX += r.left;
                 device->originY += r.top;
-                ForEachChild([&](IMControl* child) { child->Paint(IMEvent(event)); });
+                // A dialog that changed itself (moved, shown) redraws every child: where they
+                // last drew is not where they draw now.
+                const RECT* redrawArea = device->redrawArea;
+                if (IsSelfDirty())
+                    device->redrawArea = nullptr;
+                ForEachChild([&](IMControl* child) {
+                    if (!device->redrawArea || ChangedOrDrawsInside(child, *device->redrawArea))
+                        child->Paint(IMEvent(event));
+                });
+                device->redrawArea = redrawArea;
                 device->originX = savedX;
                 device->originY = savedY;
                 device->SetViewport(viewport);

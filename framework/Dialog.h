@@ -97,6 +97,8 @@ public:
     // whether `child` became active (a new child is drawn whole).
     RECT VacatedArea() const { return vacated; }
     bool IsNewChild(const IMControl* child) const;
+    // Whether `child` changed since the last frame (or is new), or last drew inside `area`.
+    bool ChangedOrDrawsInside(const IMControl* child, const RECT& area) const;
 
     // ---- overrides of IMControl ----
 

@@ -31,6 +31,12 @@ public:
     // where each control drew.
     RECT* drawnBounds { nullptr };
 
+    // While not null, the frame redraws only this part of the back buffer (the rest stays as
+    // the last frame left it). A control that has not changed since it last drew, and drew
+    // nothing inside this part then, has nothing to give it: the paint traversal passes such
+    // controls over, so that a blinking caret does not walk every picture and glyph on screen.
+    const RECT* redrawArea { nullptr };
+
 protected:
     // Widens *drawnBounds by the box (left, top)-(right, bottom) in back-buffer pixels.
     void NoteDrawn(float left, float top, float right, float bottom);

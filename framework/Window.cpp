@@ -338,7 +338,9 @@ long IMWindow::Render()
             // stretched picture gives the pixels it gave before: they need no present.)
             for (int attempt = 0;; ++attempt) {
                 resourceManager->ClearArea(area);
+                resourceManager->redrawArea = &area;
                 Paint(IMEvent(this, WM_PAINT));
+                resourceManager->redrawArea = nullptr;
                 for (const IMControl* control : changed)
                     changedArea = UnionRect(changedArea, control->paintedBounds);
                 IntersectRect(changedArea, changedArea, whole);

@@ -17,6 +17,23 @@
 
 namespace {
 
+// A picture that counts how often it is drawn.
+class CountedPicture : public IMStaticPictureBase<IMTextureView> {
+public:
+    CountedPicture(IMDialog* parent, int x, int y, const std::wstring& texture, int layer)
+        : IMStaticPictureBase<IMTextureView>(parent, layer)
+    {
+        SetTexture(texture);
+        MoveTo(x, y);
+    }
+    long Draw() override
+    {
+        ++draws;
+        return IMStaticPictureBase<IMTextureView>::Draw();
+    }
+    int draws { 0 };
+};
+
 struct OutputSize {
     int width;
     int height;
@@ -108,6 +125,50 @@ TEST_P(PartialFrameTest, CaretBlinkRedrawsAndPresentsOnlyTheCaret)
     }
     // Each blink drew one frame (and each check one full frame).
     EXPECT_EQ(window->FramesDrawn() - before, 8u);
+}
+
+TEST_P(PartialFrameTest, AFrameDrawsOnlyWhatChangedOrLiesInTheRedrawnPart)
+{
+    IMDialog* screen = OpenStartScreen();
+    auto* far = new CountedPicture(screen, 600, 40, L"EscButton", 5);
+    // Inside a dialog of its own, to be drawn through a nested walk.
+    const RECT box { 100, 100, 400, 300 };
+    auto* group = new IMDialog(screen, &box, 5);
+    auto* nested = new CountedPicture(group, 10, 10, L"F1Button", 0);
+    Pass();
+    ASSERT_EQ(far->draws, 1);
+    ASSERT_EQ(nested->draws, 1);
+    ExpectSameAsFullFrame("pictures added");
+    for (int blink = 0; blink < 3; ++blink) {
+        const int farDraws = far->draws;
+        const int nestedDraws = nested->draws;
+        WaitAndDraw(500);
+        EXPECT_EQ(far->draws, farDraws) << "a caret blink drew a picture far from the caret";
+        EXPECT_EQ(nested->draws, nestedDraws) << "a caret blink drew a picture far from the caret";
+        ExpectSameAsFullFrame("blink " + std::to_string(blink));
+    }
+    // A picture that comes over each of them redraws it, and only what lies there.
+    int before = far->draws;
+    screen->CreatePicture(610, 50, L"EditBarKaretka", 6);
+    Pass();
+    EXPECT_EQ(far->draws, before + 1);
+    ExpectSameAsFullFrame("over the far picture");
+    before = nested->draws;
+    const int farBefore = far->draws;
+    group->CreatePicture(20, 20, L"EditBarKaretka", 1);
+    Pass();
+    EXPECT_EQ(nested->draws, before + 1);
+    EXPECT_EQ(far->draws, farBefore);
+    ExpectSameAsFullFrame("over the nested picture");
+    // A dialog that moves draws its children where they are now.
+    group->MoveTo(300, 320);
+    Pass();
+    ExpectSameAsFullFrame("the group moved");
+    // A picture that changes draws again, here by turning beyond its rectangle.
+    far->angle = 0.8f;
+    far->SetDirty(true);
+    Pass();
+    ExpectSameAsFullFrame("the far picture turned");
 }
 
 TEST_P(PartialFrameTest, TypingRedrawsTheNameFieldOnly)
