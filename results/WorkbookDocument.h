@@ -1,8 +1,8 @@
 #pragma once
 // The workbook as an XML document: what ResultsWorkbook asks of the XML library. The code
 // behind it lives in the workbook module (results/xml/), which the program loads when the
-// first workbook is opened (results/WorkbookModule.h): the XML library and the two dozen
-// libraries it brings stay out of the start screen.
+// first workbook is opened (results/WorkbookModule.h): the XML library and ICU stay out of
+// the start screen.
 //
 // The module and the program are built from the same tree by the same compiler, so the
 // interface may use standard library types. Nothing from the XML library crosses it: a

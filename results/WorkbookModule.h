@@ -1,8 +1,8 @@
 #pragma once
-// The workbook module: the workbook's XML code (results/xml/) and the XML library with the
-// libraries it brings (ICU, curl, GnuTLS ...), loaded with dlopen when the first workbook is
-// opened instead of with the program, which makes the start screen smaller and quicker. Once
-// loaded it stays loaded for the rest of the run.
+// The workbook module: the workbook's XML code (results/xml/) with the XML library linked in
+// and ICU, loaded with dlopen when the first workbook is opened instead of with the program,
+// which makes the start screen smaller and quicker. Once loaded it stays loaded for the rest
+// of the run.
 //
 // The installed module lives in a private folder (TIRLAN_INSTALL_MODULEDIR, e.g.
 // /usr/lib/tirlan/tirlan-workbook.so), found from the program's own folder; a program of the

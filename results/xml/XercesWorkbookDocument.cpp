@@ -1,6 +1,7 @@
 // The workbook module (tirlan-workbook.so): the workbook's XML document on Xerces-C. The only
 // code of the program that includes the XML library; the program loads it when the first
-// workbook is opened (results/WorkbookModule.h) and reaches it through WorkbookDocument.
+// workbook is opened (results/WorkbookModule.h) and reaches it through WorkbookDocument. The
+// library is linked in from its archive without its network reader (XercesOffline.cpp).
 //
 // Sections: text conversion | the template | the XML library | the document | entry points
 

@@ -625,6 +625,8 @@ PACKAGE_MODULE = re.compile(r"usr/lib/(?:[a-z0-9_]+-linux-[a-z0-9_]+/)?tirlan/ti
 # Libraries the XML library brings (itself, its ICU, curl, GnuTLS): none of them may load with
 # the program, only with the workbook module.
 XML_CHAIN = re.compile(r"lib(?:xerces-c|icu[a-z0-9]*|curl[a-z0-9-]*|gnutls)[.-]")
+# What the shared XML library would bring for its network reader, which the module leaves out.
+NETWORK_CHAIN = re.compile(r"lib(?:curl[a-z0-9-]*|gnutls|ssl|crypto|ssh2|ldap|gssapi_krb5|nghttp2)[.-]")
 # Libraries loaded when first needed, not for the start screen: zip (the companion file) with
 # the crypto library it brings, and CUPS (printing).
 LOADED_LATER = re.compile(r"lib(?:zip|crypto|cups)\.so")
@@ -731,8 +733,11 @@ def scenario_package(args):
           "the packaged program links the XML library or its chain: " + ", ".join(needed))
     dynamic, module_needed = needed_libraries(module, "workbook module")
     check("SONAME" not in dynamic, "the private workbook module has a SONAME:\n" + dynamic)
-    check([n for n in module_needed if n.startswith("libxerces-c")],
-          "the workbook module does not link the XML library: " + ", ".join(module_needed))
+    # The XML library is linked into the module; of what its shared form brings only ICU remains.
+    check([n for n in module_needed if n.startswith("libicuuc")]
+          and not [n for n in module_needed if NETWORK_CHAIN.search(n) or n.startswith("libxerces-c")],
+          "the workbook module should link ICU and neither the shared XML library nor a network library: "
+          + ", ".join(module_needed))
     status, field = run(["dpkg-deb", "-f", deb, "Depends"])
     check(status == 0, "dpkg-deb -f failed: " + field)
     depends = depends_names(field)

@@ -16,6 +16,7 @@ namespace {
 
 using namespace results_test;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 const std::string fileName = "00734 Игра «Тирлан».xls";
 
@@ -51,10 +52,13 @@ TEST_F(WorkbookModuleTest, AWorkbookIsSavedAndReadAgainThroughTheBuiltModule)
         again.AddRow(L"Метка & \"кавычки\"", L"снова", L"String");
         ASSERT_TRUE(again.Save(L"").ok);
     }
-    // The XML code ran in the module, which brought the XML library with it.
+    // The XML code ran in the module, which carries the XML library and brought ICU with it;
+    // the network libraries of the shared XML library stayed out of the process.
     const std::string maps = MappedFiles();
     EXPECT_THAT(maps, HasSubstr(fs::path(TIRLAN_WORKBOOK_MODULE_FILE).filename().string()));
-    EXPECT_THAT(maps, HasSubstr("libxerces-c"));
+    EXPECT_THAT(maps, HasSubstr("libicuuc"));
+    for (const char* library : { "libxerces-c", "libcurl", "libgnutls", "libssh2", "libldap" })
+        EXPECT_THAT(maps, Not(HasSubstr(library)));
 
     const std::vector<Sheet> sheets = ReadWithSsconvert(file);
     ASSERT_EQ(sheets.size(), 1u);
