@@ -2,12 +2,10 @@
 
 #include "platform/Printer.h"
 
+#include "platform/CairoLibrary.h"
 #include "platform/CupsLibrary.h"
 #include "platform/Debug.h"
 #include "platform/Text.h"
-
-#include <cairo-pdf.h>
-#include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
@@ -32,18 +30,18 @@ double ToPoints(int32_t hundredthsOfMillimetre) { return hundredthsOfMillimetre 
 
 // Device pixels in, PDF points out; the default face in its size; metrics not hinted, so that a
 // measuring context and a drawing context agree on every width.
-void PrepareContext(cairo_t* cr)
+void PrepareContext(const CairoLibrary* api, cairo_t* cr)
 {
     const double scale = pointsPerInch / Printer::dotsPerInch;
-    cairo_scale(cr, scale, scale);
-    cairo_select_font_face(cr, faceName, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, Printer::facePoints * Printer::dotsPerInch / pointsPerInch);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_set_font_options(cr, options);
-    cairo_font_options_destroy(options);
-    cairo_set_source_rgb(cr, 0, 0, 0);
+    api->scale(cr, scale, scale);
+    api->selectFontFace(cr, faceName, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    api->setFontSize(cr, Printer::facePoints * Printer::dotsPerInch / pointsPerInch);
+    cairo_font_options_t* options = api->fontOptionsCreate();
+    api->fontOptionsSetHintMetrics(options, CAIRO_HINT_METRICS_OFF);
+    api->fontOptionsSetHintStyle(options, CAIRO_HINT_STYLE_NONE);
+    api->setFontOptions(cr, options);
+    api->fontOptionsDestroy(options);
+    api->setSourceRgb(cr, 0, 0, 0);
 }
 
 cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned int length)
@@ -112,6 +110,8 @@ PaperSize DefaultPaper(const CupsLibrary& cups, cups_dest_t* dest)
 // ---- Cairo state ----------------------------------------------------------------------------
 
 struct Printer::Cairo {
+    // Null when the library cannot be loaded: then nothing is drawn and no job starts.
+    const CairoLibrary* api { CairoFunctions() };
     cairo_surface_t* measureSurface { nullptr };
     cairo_t* measure { nullptr };
     cairo_surface_t* pdfSurface { nullptr };
@@ -122,16 +122,16 @@ struct Printer::Cairo {
     {
         DropPdf();
         if (measure)
-            cairo_destroy(measure);
+            api->destroy(measure);
         if (measureSurface)
-            cairo_surface_destroy(measureSurface);
+            api->surfaceDestroy(measureSurface);
     }
     void DropPdf()
     {
         if (pdf)
-            cairo_destroy(pdf);
+            api->destroy(pdf);
         if (pdfSurface)
-            cairo_surface_destroy(pdfSurface);
+            api->surfaceDestroy(pdfSurface);
         pdf = nullptr;
         pdfSurface = nullptr;
     }
@@ -153,15 +153,21 @@ Printer::Printer(std::string destinationName, fs::path pdf, PaperSize paperSize)
     originX = ToDevicePixels(paper.left);
     originY = ToDevicePixels(paper.top);
 
-    cairo->measureSurface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
-    cairo->measure = cairo_create(cairo->measureSurface);
-    PrepareContext(cairo->measure);
+    const CairoLibrary* api = cairo->api;
+    if (api == nullptr) {
+        lineHeight = 1;
+        averageCharWidth = 1;
+        return;
+    }
+    cairo->measureSurface = api->recordingSurfaceCreate(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+    cairo->measure = api->create(cairo->measureSurface);
+    PrepareContext(api, cairo->measure);
     cairo_font_extents_t font {};
-    cairo_font_extents(cairo->measure, &font);
+    api->fontExtents(cairo->measure, &font);
     lineHeight = static_cast<int32_t>(std::ceil(font.height));
     ascent = static_cast<int32_t>(std::lround(font.ascent));
     cairo_text_extents_t x {};
-    cairo_text_extents(cairo->measure, "x", &x);
+    api->textExtents(cairo->measure, "x", &x);
     averageCharWidth = std::max<int32_t>(1, static_cast<int32_t>(std::lround(x.x_advance)));
     if (lineHeight <= 0)
         lineHeight = 1;
@@ -200,9 +206,12 @@ std::unique_ptr<Printer> Printer::ForFile(const fs::path& pdf, PaperSize paper)
 
 int32_t Printer::TextWidth(std::wstring_view text)
 {
+    const CairoLibrary* api = cairo->api;
+    if (api == nullptr)
+        return 0;
     const std::string utf8 = WideToUtf8(text);
     cairo_text_extents_t extents {};
-    cairo_text_extents(cairo->measure, utf8.c_str(), &extents);
+    api->textExtents(cairo->measure, utf8.c_str(), &extents);
     return static_cast<int32_t>(std::lround(extents.x_advance));
 }
 
@@ -210,9 +219,10 @@ void Printer::TextOut(int32_t x, int32_t y, std::wstring_view text)
 {
     if (!inPage || text.empty())
         return;
+    const CairoLibrary* api = cairo->api;
     const std::string utf8 = WideToUtf8(text);
-    cairo_move_to(cairo->pdf, originX + x, originY + y + ascent);
-    cairo_show_text(cairo->pdf, utf8.c_str());
+    api->moveTo(cairo->pdf, originX + x, originY + y + ascent);
+    api->showText(cairo->pdf, utf8.c_str());
 }
 
 // ---- Job and pages --------------------------------------------------------------------------
@@ -223,19 +233,24 @@ bool Printer::StartDoc(std::wstring_view title)
         lastError = L"задание уже начато";
         return false;
     }
+    const CairoLibrary* api = cairo->api;
+    if (api == nullptr) {
+        lastError = L"не загружена библиотека печати (cairo)";
+        return false;
+    }
     cairo->pdfBytes.clear();
-    cairo->pdfSurface = cairo_pdf_surface_create_for_stream(
+    cairo->pdfSurface = api->pdfSurfaceCreateForStream(
         AppendToString, &cairo->pdfBytes, ToPoints(paper.width), ToPoints(paper.length));
-    if (cairo_surface_status(cairo->pdfSurface) != CAIRO_STATUS_SUCCESS) {
+    if (api->surfaceStatus(cairo->pdfSurface) != CAIRO_STATUS_SUCCESS) {
         lastError = L"не удалось подготовить страницы";
         cairo->DropPdf();
         return false;
     }
     jobTitle = title;
     const std::string utf8 = WideToUtf8(title);
-    cairo_pdf_surface_set_metadata(cairo->pdfSurface, CAIRO_PDF_METADATA_TITLE, utf8.c_str());
-    cairo->pdf = cairo_create(cairo->pdfSurface);
-    PrepareContext(cairo->pdf);
+    api->pdfSurfaceSetMetadata(cairo->pdfSurface, CAIRO_PDF_METADATA_TITLE, utf8.c_str());
+    cairo->pdf = api->create(cairo->pdfSurface);
+    PrepareContext(api, cairo->pdf);
     inDoc = true;
     return true;
 }
@@ -256,10 +271,11 @@ bool Printer::EndPage()
         lastError = L"страница не начата";
         return false;
     }
-    cairo_show_page(cairo->pdf);
+    const CairoLibrary* api = cairo->api;
+    api->showPage(cairo->pdf);
     inPage = false;
-    if (cairo_status(cairo->pdf) != CAIRO_STATUS_SUCCESS) {
-        lastError = Utf8ToWide(cairo_status_to_string(cairo_status(cairo->pdf)));
+    if (api->status(cairo->pdf) != CAIRO_STATUS_SUCCESS) {
+        lastError = Utf8ToWide(api->statusToString(api->status(cairo->pdf)));
         return false;
     }
     return true;
@@ -273,12 +289,13 @@ bool Printer::EndDoc()
     }
     if (inPage)
         EndPage();
-    cairo_surface_finish(cairo->pdfSurface);
-    const cairo_status_t status = cairo_surface_status(cairo->pdfSurface);
+    const CairoLibrary* api = cairo->api;
+    api->surfaceFinish(cairo->pdfSurface);
+    const cairo_status_t status = api->surfaceStatus(cairo->pdfSurface);
     cairo->DropPdf();
     inDoc = false;
     if (status != CAIRO_STATUS_SUCCESS) {
-        lastError = Utf8ToWide(cairo_status_to_string(status));
+        lastError = Utf8ToWide(api->statusToString(status));
         return false;
     }
 

@@ -2,6 +2,7 @@
 
 #include "graphics/ResourceManager.h"
 #include "platform/Debug.h"
+#include "video/TheoraLibrary.h"
 #include "video/YuvConverter.h"
 
 #include <algorithm>
@@ -87,10 +88,13 @@ int32_t IMTheoraView::Feed()
 
 void IMTheoraView::ReadHeaders()
 {
+    theora = TheoraFunctions();
+    if (theora == nullptr)
+        StreamError("the Theora library cannot be loaded");
     ogg_sync_init(&oggSync);
     syncReady = true;
-    theora_info_init(&theoraInfo);
-    theora_comment_init(&theoraComment);
+    theora->infoInit(&theoraInfo);
+    theora->commentInit(&theoraComment);
     headersReady = true;
 
     // Find the first logical stream whose first packet is a Theora header. The search ends
@@ -119,7 +123,7 @@ void IMTheoraView::ReadHeaders()
                 ogg_stream_clear(&trial);
                 StreamError("error during ogg_stream_packetout");
             }
-            if (!streamReady && got > 0 && theora_decode_header(&theoraInfo, &theoraComment, &oggPacket) >= 0) {
+            if (!streamReady && got > 0 && theora->decodeHeader(&theoraInfo, &theoraComment, &oggPacket) >= 0) {
                 // The stream state owns heap buffers; it moves into oggStream as a whole.
                 oggStream = trial;
                 streamReady = true;
@@ -138,7 +142,7 @@ void IMTheoraView::ReadHeaders()
         while (headers < 3 && (got = ogg_stream_packetout(&oggStream, &oggPacket)) != 0) {
             if (got < 0)
                 StreamError("error during ogg_stream_packetout");
-            if (theora_decode_header(&theoraInfo, &theoraComment, &oggPacket) < 0)
+            if (theora->decodeHeader(&theoraInfo, &theoraComment, &oggPacket) < 0)
                 StreamError("error during theora_decode_header (corrupt stream)");
             ++headers;
         }
@@ -150,7 +154,7 @@ void IMTheoraView::ReadHeaders()
             StreamError("eof searched. terminate...");
     }
 
-    if (theora_decode_init(&theoraState, &theoraInfo) != 0)
+    if (theora->decodeInit(&theoraState, &theoraInfo) != 0)
         StreamError("error during theora_decode_init");
     decoderReady = true;
     frameWidth = static_cast<int32_t>(std::min<ogg_uint32_t>(theoraInfo.frame_width, INT32_MAX));
@@ -177,9 +181,9 @@ bool IMTheoraView::NextPacket()
 
 void IMTheoraView::DecodePacket()
 {
-    if (theora_decode_packetin(&theoraState, &oggPacket) < 0)
+    if (theora->decodePacketin(&theoraState, &oggPacket) < 0)
         StreamError("error during theora_decode_packetin...");
-    if (theora_decode_YUVout(&theoraState, &yuv) != 0)
+    if (theora->decodeYUVout(&theoraState, &yuv) != 0)
         StreamError("error during theora_decode_YUVout...");
     ++decodedFrame;
 }
@@ -307,10 +311,10 @@ void IMTheoraView::ReleaseTextures()
 void IMTheoraView::ClearDecoder()
 {
     if (decoderReady)
-        theora_clear(&theoraState);
+        theora->clear(&theoraState);
     if (headersReady) {
-        theora_comment_clear(&theoraComment);
-        theora_info_clear(&theoraInfo);
+        theora->commentClear(&theoraComment);
+        theora->infoClear(&theoraInfo);
     }
     if (syncReady)
         ogg_sync_clear(&oggSync);

@@ -22,6 +22,8 @@
 #include <ogg/ogg.h>
 #include <theora/theora.h>
 
+struct TheoraLibrary;
+
 class IMTheoraView : public IMTextureView, public IMAnimationView {
 public:
     // LastFrame() until the end of the data has been met.
@@ -87,6 +89,7 @@ private:
     ogg_sync_state oggSync {};
     ogg_page oggPage {};
     ogg_packet oggPacket {};
+    const TheoraLibrary* theora { nullptr };  // set when the headers are read
     theora_comment theoraComment {};
     theora_info theoraInfo {};
     theora_state theoraState {};

@@ -616,9 +616,10 @@ PACKAGE_FILES = [
     "usr/share/icons/hicolor/scalable/apps/tirlan.svg",
 ]
 # Packages the program needs that no library link reveals: the faces its font lookup asks for,
-# the CUPS library that printing loads when it first needs it, and the zip library that reading
-# the companion file loads.
-PACKAGE_EXTRA_DEPENDS = ["fonts-liberation", "fonts-dejavu-core", "fontconfig", "libcups2", "libzip4"]
+# the CUPS and cairo libraries that printing loads when it first needs them, the Theora library
+# that the first clip loads, and the zip library that reading the companion file loads.
+PACKAGE_EXTRA_DEPENDS = ["fonts-liberation", "fonts-dejavu-core", "fontconfig", "libcups2", "libcairo2",
+                         "libtheora0", "libzip4"]
 # The workbook module, loaded when the first workbook opens: in the program's private folder
 # (/usr/lib/tirlan/ or /usr/lib/<triplet>/tirlan/).
 PACKAGE_MODULE = re.compile(r"usr/lib/(?:[a-z0-9_]+-linux-[a-z0-9_]+/)?tirlan/tirlan-workbook\.so")
@@ -628,8 +629,8 @@ XML_CHAIN = re.compile(r"lib(?:xerces-c|icu[a-z0-9]*|curl[a-z0-9-]*|gnutls)[.-]"
 # What the shared XML library would bring for its network reader, which the module leaves out.
 NETWORK_CHAIN = re.compile(r"lib(?:curl[a-z0-9-]*|gnutls|ssl|crypto|ssh2|ldap|gssapi_krb5|nghttp2)[.-]")
 # Libraries loaded when first needed, not for the start screen: zip (the companion file) with
-# the crypto library it brings, and CUPS (printing).
-LOADED_LATER = re.compile(r"lib(?:zip|crypto|cups)\.so")
+# the crypto library it brings, CUPS and cairo (printing), and Theora (clips; it brings cairo).
+LOADED_LATER = re.compile(r"lib(?:zip|crypto|cups|cairo|theora)\.so")
 
 
 def run(command, **kwargs):

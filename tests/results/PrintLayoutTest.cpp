@@ -1,3 +1,4 @@
+#include "platform/CairoLibrary.h"
 #include "platform/CupsLibrary.h"
 #include "platform/Printer.h"
 #include "results/ResultsRecord.h"
@@ -300,6 +301,26 @@ TEST(PrintWithoutCups, TheLibraryComesWithTheFirstPrintingCallAndAMissingOneMean
     const auto cups = LoadCupsLibrary("libcups.so.2");
     ASSERT_NE(cups, nullptr);
     EXPECT_NE(cups->printFile2, nullptr);
+}
+
+TEST(PrintWithoutCairo, TheLibraryComesWithTheFirstPrinterAndAMissingOneIsRefused)
+{
+    // A fresh process: nothing has drawn a page there yet.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const bool notAtStart = ::dlopen("libcairo.so.2", RTLD_NOW | RTLD_NOLOAD) == nullptr;
+            TempFolder place;
+            const bool drawn = Printer::ForFile(place.path / "page.pdf")->TextWidth(L"Петя") > 0;
+            void* loaded = ::dlopen("libcairo.so.2", RTLD_NOW | RTLD_NOLOAD);
+            std::exit(notAtStart && drawn && loaded != nullptr ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(LoadCairoLibrary("libtirlan-no-such-cairo.so.2"), nullptr);
+    EXPECT_EQ(LoadCairoLibrary("libm.so.6"), nullptr) << "a library without the cairo functions";
+    const auto cairo = LoadCairoLibrary("libcairo.so.2");
+    ASSERT_NE(cairo, nullptr);
+    EXPECT_NE(cairo->pdfSurfaceCreateForStream, nullptr);
 }
 
 } // namespace

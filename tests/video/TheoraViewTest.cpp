@@ -2,6 +2,7 @@
 
 #include "framework/StaticPicture.h"
 #include "platform/MessageCodes.h"
+#include "video/TheoraLibrary.h"
 
 #include <string>
 
@@ -10,6 +11,16 @@ namespace {
 using TheoraView = VideoTest;
 
 const TextureSlot* SlotOf(int32_t index) { return index >= 0 ? resourceManager->Slot(index) : nullptr; }
+
+TEST(TheoraLibraryLoad, AMissingOrForeignLibraryIsRefusedAndTheRealOneHasEveryFunction)
+{
+    EXPECT_EQ(LoadTheoraLibrary("libtirlan-no-such-theora.so.0"), nullptr);
+    EXPECT_EQ(LoadTheoraLibrary("libm.so.6"), nullptr) << "a library without the Theora functions";
+    const auto theora = LoadTheoraLibrary("libtheora.so.0");
+    ASSERT_NE(theora, nullptr);
+    EXPECT_NE(theora->decodeYUVout, nullptr);
+    EXPECT_EQ(TheoraFunctions(), TheoraFunctions()) << "loaded once";
+}
 
 TEST_F(TheoraView, TextureNamesCarryTheSharedCounter)
 {
