@@ -303,19 +303,13 @@ TEST(PrintWithoutCups, TheLibraryComesWithTheFirstPrintingCallAndAMissingOneMean
     EXPECT_NE(cups->printFile2, nullptr);
 }
 
-TEST(PrintWithoutCairo, TheLibraryComesWithTheFirstPrinterAndAMissingOneIsRefused)
+TEST(PrintWithoutCairo, APrinterLoadsTheLibraryAndAMissingOneIsRefused)
 {
-    // A fresh process: nothing has drawn a page there yet.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            const bool notAtStart = ::dlopen("libcairo.so.2", RTLD_NOW | RTLD_NOLOAD) == nullptr;
-            TempFolder place;
-            const bool drawn = Printer::ForFile(place.path / "page.pdf")->TextWidth(L"Петя") > 0;
-            void* loaded = ::dlopen("libcairo.so.2", RTLD_NOW | RTLD_NOLOAD);
-            std::exit(notAtStart && drawn && loaded != nullptr ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    // That the program starts without cairo is checked on the installed program (the package
+    // test): a test program may link libraries that bring it.
+    TempFolder place;
+    EXPECT_GT(Printer::ForFile(place.path / "page.pdf")->TextWidth(L"Петя"), 0);
+    EXPECT_NE(::dlopen("libcairo.so.2", RTLD_NOW | RTLD_NOLOAD), nullptr);
     EXPECT_EQ(LoadCairoLibrary("libtirlan-no-such-cairo.so.2"), nullptr);
     EXPECT_EQ(LoadCairoLibrary("libm.so.6"), nullptr) << "a library without the cairo functions";
     const auto cairo = LoadCairoLibrary("libcairo.so.2");
