@@ -5,23 +5,16 @@
 std::unique_ptr<ZipLibrary> LoadZipLibrary(const char* soname)
 {
     constexpr const char* what = "the companion file (libzip)";
-    void* library = OpenSharedLibrary(soname, what);
-    if (library == nullptr)
-        return nullptr;
-    auto zip = std::make_unique<ZipLibrary>();
-    const bool complete = ResolveFunction(library, "zip_open", zip->open, what)
-        && ResolveFunction(library, "zip_name_locate", zip->nameLocate, what)
-        && ResolveFunction(library, "zip_stat_init", zip->statInit, what)
-        && ResolveFunction(library, "zip_stat_index", zip->statIndex, what)
-        && ResolveFunction(library, "zip_fopen_index", zip->fopenIndex, what)
-        && ResolveFunction(library, "zip_fread", zip->fread, what)
-        && ResolveFunction(library, "zip_fclose", zip->fclose, what)
-        && ResolveFunction(library, "zip_discard", zip->discard, what);
-    if (!complete) {
-        CloseSharedLibrary(library);
-        return nullptr;
-    }
-    return zip;
+    return LoadFunctionTable<ZipLibrary>(soname, what, [what](void* library, ZipLibrary& zip) {
+        return ResolveFunction(library, "zip_open", zip.open, what)
+            && ResolveFunction(library, "zip_name_locate", zip.nameLocate, what)
+            && ResolveFunction(library, "zip_stat_init", zip.statInit, what)
+            && ResolveFunction(library, "zip_stat_index", zip.statIndex, what)
+            && ResolveFunction(library, "zip_fopen_index", zip.fopenIndex, what)
+            && ResolveFunction(library, "zip_fread", zip.fread, what)
+            && ResolveFunction(library, "zip_fclose", zip.fclose, what)
+            && ResolveFunction(library, "zip_discard", zip.discard, what);
+    });
 }
 
 const ZipLibrary* Zip()
