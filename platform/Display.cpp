@@ -221,6 +221,38 @@ struct Sample {
     uint32_t weight;
 };
 
+// Mixes one canvas row `src` across into `out`: word x is Mix(src[first], src[second], weight)
+// of `columns[x]`, with `weights` holding each column's weight four times (once per channel).
+// Where SSE2 is there, four words are mixed at once, with the same results.
+void MixColumns(const uint32_t* src, const Sample* columns, const uint16_t* weights, uint32_t* out, int count)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i whole = _mm_set1_epi16(256);
+    for (; x + 4 <= count; x += 4) {
+        const Sample* c = columns + x;
+        const __m128i va = _mm_set_epi32(static_cast<int>(src[c[3].first]), static_cast<int>(src[c[2].first]),
+            static_cast<int>(src[c[1].first]), static_cast<int>(src[c[0].first]));
+        const __m128i vb = _mm_set_epi32(static_cast<int>(src[c[3].second]), static_cast<int>(src[c[2].second]),
+            static_cast<int>(src[c[1].second]), static_cast<int>(src[c[0].second]));
+        const __m128i takeLow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 4 * x));
+        const __m128i takeHigh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 4 * x + 8));
+        const __m128i keepLow = _mm_sub_epi16(whole, takeLow);
+        const __m128i keepHigh = _mm_sub_epi16(whole, takeHigh);
+        const __m128i low = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(va, zero), keepLow),
+                                               _mm_mullo_epi16(_mm_unpacklo_epi8(vb, zero), takeLow)), 8);
+        const __m128i high = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(va, zero), keepHigh),
+                                                _mm_mullo_epi16(_mm_unpackhi_epi8(vb, zero), takeHigh)), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
+    }
+#else
+    (void)weights;
+#endif
+    for (; x < count; ++x)
+        out[x] = Mix(src[columns[x].first], src[columns[x].second], columns[x].weight);
+}
+
 Sample SampleAt(int i, int boxSize, int canvasSize)
 {
     const int64_t fixed = ((int64_t(2 * i + 1) * canvasSize) << 16) / (int64_t(2) * boxSize) - 32768;
@@ -248,8 +280,12 @@ void ScaleInto(const SDL_Surface* canvas, SDL_Surface* dst, const RECT& box, con
         return;
     }
     std::vector<Sample> columns(static_cast<size_t>(width));
-    for (int x = 0; x < width; ++x)
+    // Each column's weight once per channel, as MixColumns takes them.
+    std::vector<uint16_t> columnWeights(static_cast<size_t>(width) * 4);
+    for (int x = 0; x < width; ++x) {
         columns[size_t(x)] = SampleAt(part.left + x - box.left, boxWidth, canvas->w);
+        std::fill_n(columnWeights.begin() + 4 * x, 4, static_cast<uint16_t>(columns[size_t(x)].weight));
+    }
     // Each canvas row is mixed across once and kept while the window rows below still sample
     // it; every window row then mixes two such rows. The result is the same word for word as
     // mixing the four canvas pixels anew for every window pixel.
@@ -271,10 +307,7 @@ void ScaleInto(const SDL_Surface* canvas, SDL_Surface* dst, const RECT& box, con
             victim = victim == &rows[0] ? &rows[1] : &rows[0];
         ScaledRow& r = *victim;
         const auto* src = reinterpret_cast<const uint32_t*>(srcBase + size_t(canvasRow) * size_t(canvas->pitch));
-        for (int x = 0; x < width; ++x) {
-            const Sample& c = columns[size_t(x)];
-            r.pixels[size_t(x)] = Mix(src[c.first], src[c.second], c.weight);
-        }
+        MixColumns(src, columns.data(), columnWeights.data(), r.pixels.data(), width);
         r.canvasRow = canvasRow;
         return r.pixels.data();
     };
