@@ -5,6 +5,7 @@
 #include "platform/Printer.h"
 #include "platform/Text.h"
 #include "results/ResultsFile.h"
+#include "results/WorksheetName.h"
 
 #include <cerrno>
 #include <chrono>
@@ -112,8 +113,10 @@ std::wstring ResultsRecord::ResultsFilePath(std::wstring* problem) const
     return Utf8ToWide((folder / WideToUtf8(fileName)).string());
 }
 
-ResultsStatus ResultsRecord::OpenResultsWorkbook(const std::wstring& pupilName)
+ResultsStatus ResultsRecord::OpenResultsWorkbook(const std::wstring& typedName)
 {
+    // Spaces alone are no name; a pasted Tab is a space; the ends' spaces are no part of it.
+    const std::wstring pupilName = PupilNameFromTyped(typedName);
     // The pupil before keeps every row: saved now, or held until a later save succeeds.
     if (workbook) {
         Guarded([this] { return workbook->Save(std::wstring()); });

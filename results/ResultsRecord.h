@@ -51,7 +51,8 @@ public:
     ResultsRecord(const ResultsRecord&) = delete;
     ResultsRecord& operator=(const ResultsRecord&) = delete;
 
-    ResultsStatus OpenResultsWorkbook(const std::wstring& pupilName);
+    // `typedName` as the start screen has it; PupilNameFromTyped makes it the pupil's name.
+    ResultsStatus OpenResultsWorkbook(const std::wstring& typedName);
     // Adds a row to the current workbook; without one, nothing happens.
     void AddResultRow(std::wstring label, std::wstring value, std::wstring type);
 
