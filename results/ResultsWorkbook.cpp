@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <ctime>
 #include <filesystem>
 #include <new>
@@ -45,8 +46,11 @@ struct ResultsWorkbook::Document {
     // The version of the file that `xml` holds, rows and all; empty when `xml` differs from
     // every version on the disk (nothing read yet, or rows appended that no save wrote).
     std::optional<ResultsFile::FileIdentity> loaded {};
-    // The file at the own path is unusable and could not be moved aside: never write over it.
+    // The file at the own path is unusable and could not be moved aside, or belongs to an
+    // account that does not let this one read it: never write over it.
     bool protectedFile { false };
+    // Why a save does not write over the protected file.
+    std::wstring protectedMessage {};
 
     // Reads the file as it is on the disk now into `xml`; the template when there is none. An
     // unusable file is moved aside first when `mayMoveAside` (the caller holds the lock), and
@@ -68,6 +72,16 @@ struct ResultsWorkbook::Document {
             }
             problem = WideToUtf8(xmlProblem);
         } else if (read == ResultsFile::ReadResult::Unreadable) {
+            if (ResultsFile::IsPermissionError(error)) {
+                // Not damaged: another account's file this one may not read. Its owner (or
+                // the teacher) can mend that; moving it is not this program's business.
+                DebugOutput("results file " + file.string() + ": no permission to read it");
+                protectedFile = true;
+                protectedMessage = ResultsFile::NoAccessText(file, filePath);
+                notice = protectedMessage;
+                xml->UseTemplate();
+                return;
+            }
             problem = "cannot be read (errno " + std::to_string(error) + ")";
         }
 
@@ -83,6 +97,8 @@ struct ResultsWorkbook::Document {
                     + L"», начат новый файл.";
             } else {
                 protectedFile = true;
+                protectedMessage = L"Результаты не сохранены: файл «" + filePath
+                    + L"» не удалось прочитать, и он не будет перезаписан.";
                 notice = L"Файл результатов «" + filePath + L"» не удалось прочитать"
                     + (mayMoveAside ? L" (" + ResultsFile::ErrorText(keepError) + L")" : std::wstring()) 
                     + L"; он не будет перезаписан.";
@@ -217,8 +233,7 @@ ResultsStatus ResultsWorkbook::Merge(bool write)
     if (!write)
         return ResultsStatus {};
     if (d.protectedFile)
-        return ResultsStatus::Failure(L"Результаты не сохранены: файл «" + d.filePath
-            + L"» не удалось прочитать, и он не будет перезаписан.");
+        return ResultsStatus::Failure(d.protectedMessage);
     if (lock == nullptr)
         return ResultsStatus::Failure(L"Результаты не сохранены в «" + d.filePath + L"»: "
             + ResultsFile::ErrorText(lockError) + L".");
@@ -228,6 +243,9 @@ ResultsStatus ResultsWorkbook::Merge(bool write)
         return ResultsStatus::Failure(L"Результаты не сохранены: ошибка записи XML.");
     if (const int error = ResultsFile::ReplaceWhole(d.file, bytes); error != 0) {
         DebugOutput("results not saved to " + d.file.string() + ": errno " + std::to_string(error));
+        // Another account's file that this one may not replace (a folder with the sticky bit).
+        if (ResultsFile::IsPermissionError(error) && ::access(d.file.parent_path().empty() ? "." : d.file.parent_path().c_str(), W_OK) == 0)
+            return ResultsStatus::Failure(ResultsFile::NoAccessText(d.file, d.filePath));
         return ResultsStatus::Failure(
             L"Результаты не сохранены в «" + d.filePath + L"»: " + ResultsFile::ErrorText(error) + L".");
     }
