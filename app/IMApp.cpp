@@ -109,9 +109,11 @@ void IMApp<T>::ShowStartScreen()
     actions.options = optionsAction;
     startScreen = BuildStartScreen(mainWindow, { resourceNumber, title, description }, std::move(actions));
     TrackScreen(startScreen, startScreen);
-    // Before a name is typed: can the record be kept at all?
-    if (workbook)
+    // Before a name is typed: can the record be kept at all, and did a copy keep a file aside?
+    if (workbook) {
         workbook->CheckFolder();
+        workbook->ReadKeptAside();
+    }
     UpdateResultsBanner();
 }
 

@@ -4,6 +4,7 @@
 #include "platform/Debug.h"
 #include "platform/Printer.h"
 #include "platform/Text.h"
+#include "results/KeptAside.h"
 #include "results/ResultsFile.h"
 #include "results/WorksheetName.h"
 
@@ -125,6 +126,7 @@ ResultsStatus ResultsRecord::OpenResultsWorkbook(const std::wstring& typedName)
         workbook.reset();
     }
     notice.clear();
+    keptAside.clear();
     openFailure.clear();
     if (pupilName.empty()) {
         // No name, no record: print and save-as have nothing to offer.
@@ -188,11 +190,34 @@ size_t ResultsRecord::HeldRows() const
 
 std::wstring ResultsRecord::Problem() const
 {
+    std::wstring problem;
     if (saveStatus.ok)
-        return openFailure.empty() ? notice : openFailure;
-    if (HeldRows() > 0)
-        return Join(saveStatus.message, L"Записи сохранятся, как только это станет возможно.");
-    return saveStatus.message;
+        problem = openFailure.empty() ? notice : openFailure;
+    else if (HeldRows() > 0)
+        problem = Join(saveStatus.message, L"Записи сохранятся, как только это станет возможно.");
+    else
+        problem = saveStatus.message;
+    return Join(problem, keptAside);
+}
+
+void ResultsRecord::ReadKeptAside()
+{
+    keptAside.clear();
+    std::wstring folderProblem;
+    const fs::path file(WideToUtf8(ResultsFilePath(&folderProblem)));
+    if (!folderProblem.empty())
+        return;
+    try {
+        const std::vector<KeptAside::Entry> entries = KeptAside::List(file);
+        const fs::path folder = file.parent_path().empty() ? fs::current_path() : file.parent_path();
+        keptAside = KeptAside::Notice(entries, Utf8ToWide(folder.string()));
+        // The notice of this run's own keeping aside says the same: the list replaces it.
+        for (const KeptAside::Entry& entry : entries)
+            if (notice.find(Utf8ToWide(entry.file.string())) != std::wstring::npos)
+                notice.clear();
+    } catch (const std::exception& e) {
+        DebugOutput(std::string("kept-aside files not listed: ") + e.what());
+    }
 }
 
 void ResultsRecord::AddResultRow(std::wstring label, std::wstring value, std::wstring type)

@@ -9,6 +9,7 @@
 #include "platform/Debug.h"
 #include "platform/Printer.h"
 #include "platform/Text.h"
+#include "results/KeptAside.h"
 #include "results/NarrowText.h"
 #include "results/ResultsFile.h"
 #include "results/WorkbookDocument.h"
@@ -32,6 +33,29 @@ namespace {
 
 // A text as it is stored in the workbook: narrowed to the code page, then widened again.
 std::wstring Stored(std::wstring_view text) { return WidenText(NarrowText(text)); }
+
+// Why a file that was read is no workbook, in the words the screens use. Spreadsheets of
+// other formats under the workbook's name are told apart by their first bytes.
+std::wstring WhyUnusable(std::string_view bytes, WorkbookDocument::Parsed parsed)
+{
+    static constexpr std::string_view ole2 { "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8 };
+    static constexpr std::string_view zip { "PK\x03\x04", 4 };
+    if (bytes.empty())
+        return L"файл пуст";
+    if (bytes.substr(0, ole2.size()) == ole2)
+        return L"это двоичный файл Excel 97–2003, а программа пишет таблицу XML 2003";
+    if (bytes.substr(0, zip.size()) == zip) {
+        const std::string_view start = bytes.substr(0, 200);
+        if (start.find("application/vnd.oasis.opendocument") != std::string_view::npos)
+            return L"это файл OpenDocument (.ods), а программа пишет таблицу XML 2003";
+        if (start.find("[Content_Types].xml") != std::string_view::npos)
+            return L"это файл Excel 2007 (.xlsx), а программа пишет таблицу XML 2003";
+        return L"это архив ZIP, а не таблица XML 2003";
+    }
+    if (parsed == WorkbookDocument::Parsed::NotWorkbook)
+        return L"это XML, но не таблица XML 2003";
+    return L"файл повреждён: это не правильный XML";
+}
 
 } // namespace
 
@@ -62,15 +86,18 @@ struct ResultsWorkbook::Document {
         std::string bytes;
         int error = 0;
         std::string problem;
+        std::wstring why;
         const std::optional<ResultsFile::FileIdentity> before = ResultsFile::IdentityOf(file);
         const ResultsFile::ReadResult read = ResultsFile::ReadWhole(file, bytes, error);
         if (read == ResultsFile::ReadResult::Read) {
             std::wstring xmlProblem;
-            if (xml->Parse(bytes, filePath, xmlProblem) == WorkbookDocument::Parsed::Workbook) {
+            const WorkbookDocument::Parsed parsed = xml->Parse(bytes, filePath, xmlProblem);
+            if (parsed == WorkbookDocument::Parsed::Workbook) {
                 loaded = before;
                 return;
             }
             problem = WideToUtf8(xmlProblem);
+            why = WhyUnusable(bytes, parsed);
         } else if (read == ResultsFile::ReadResult::Unreadable) {
             if (ResultsFile::IsPermissionError(error)) {
                 // Not damaged: another account's file this one may not read. Its owner (or
@@ -83,6 +110,7 @@ struct ResultsWorkbook::Document {
                 return;
             }
             problem = "cannot be read (errno " + std::to_string(error) + ")";
+            why = error == EISDIR ? L"на месте файла папка" : L"файл не читается: " + ResultsFile::ErrorText(error);
         }
 
         if (read != ResultsFile::ReadResult::Absent) {
@@ -90,11 +118,15 @@ struct ResultsWorkbook::Document {
             DebugOutput("results file " + file.string() + ": " + problem);
             int keepError = EAGAIN;
             std::optional<fs::path> kept;
+            const auto now = static_cast<int64_t>(std::time(nullptr));
             if (mayMoveAside)
-                kept = ResultsFile::KeepAside(file, static_cast<int64_t>(std::time(nullptr)), keepError);
+                kept = ResultsFile::KeepAside(file, now, keepError);
             if (kept) {
-                notice = L"Файл результатов не удалось прочитать; он сохранён как «" + Utf8ToWide(kept->string())
-                    + L"», начат новый файл.";
+                // Every copy that starts on this folder shows it until the teacher moves it.
+                if (!KeptAside::WriteNote(*kept, now, why))
+                    DebugOutput("no note for the kept file " + kept->string());
+                notice = L"Файл результатов не удалось прочитать (" + why + L"); он сохранён как «"
+                    + Utf8ToWide(kept->string()) + L"», начат новый файл.";
             } else {
                 protectedFile = true;
                 protectedMessage = L"Результаты не сохранены: файл «" + filePath
