@@ -43,13 +43,13 @@ std::wstring WhyUnusable(std::string_view bytes, WorkbookDocument::Parsed parsed
     if (bytes.empty())
         return L"файл пуст";
     if (bytes.substr(0, ole2.size()) == ole2)
-        return L"это двоичный файл Excel 97–2003, а программа пишет таблицу XML 2003";
+        return L"это двоичный файл Excel 97–2003, а не таблица XML 2003";
     if (bytes.substr(0, zip.size()) == zip) {
         const std::string_view start = bytes.substr(0, 200);
         if (start.find("application/vnd.oasis.opendocument") != std::string_view::npos)
-            return L"это файл OpenDocument (.ods), а программа пишет таблицу XML 2003";
+            return L"это файл OpenDocument (.ods), а не таблица XML 2003";
         if (start.find("[Content_Types].xml") != std::string_view::npos)
-            return L"это файл Excel 2007 (.xlsx), а программа пишет таблицу XML 2003";
+            return L"это файл Excel 2007 (.xlsx), а не таблица XML 2003";
         return L"это архив ZIP, а не таблица XML 2003";
     }
     if (parsed == WorkbookDocument::Parsed::NotWorkbook)
