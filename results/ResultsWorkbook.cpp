@@ -275,8 +275,10 @@ ResultsStatus ResultsWorkbook::Merge(bool write)
         return ResultsStatus::Failure(L"Результаты не сохранены: ошибка записи XML.");
     if (const int error = ResultsFile::ReplaceWhole(d.file, bytes); error != 0) {
         DebugOutput("results not saved to " + d.file.string() + ": errno " + std::to_string(error));
-        // Another account's file that this one may not replace (a folder with the sticky bit).
-        if (ResultsFile::IsPermissionError(error) && ::access(d.file.parent_path().empty() ? "." : d.file.parent_path().c_str(), W_OK) == 0)
+        // A folder this account may write, but another account's file it may not replace (the
+        // sticky bit): the message names whose file it is.
+        const fs::path folder = d.file.parent_path().empty() ? fs::path(".") : d.file.parent_path();
+        if (ResultsFile::IsPermissionError(error) && ::access(folder.c_str(), W_OK) == 0)
             return ResultsStatus::Failure(ResultsFile::NoAccessText(d.file, d.filePath));
         return ResultsStatus::Failure(
             L"Результаты не сохранены в «" + d.filePath + L"»: " + ResultsFile::ErrorText(error) + L".");

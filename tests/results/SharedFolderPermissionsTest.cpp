@@ -168,6 +168,31 @@ TEST(SharedFolderPermissions, AFileThisAccountMayNotReadIsNeverMovedAsideAndItsO
     EXPECT_EQ(VisibleEntries(place.path), (std::vector<std::string> { fileName }));
 }
 
+TEST(SharedFolderPermissions, AFileThisAccountMayReadButNotReplaceIsLeftWholeAndItsOwnerNamed)
+{
+    // A folder with the sticky bit: only a file's owner may replace it.
+    const auto other = OtherAccount();
+    if (!other)
+        GTEST_SKIP() << "needs root, to be another account";
+    TempFolder place;
+    ASSERT_EQ(::chmod(place.path.c_str(), 01777), 0);
+    const fs::path file = place.path / fileName;
+    const std::string bytes = "<?xml version=\"1.0\"?><Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\"/>";
+    WriteFile(file, bytes);
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+
+    const std::string result = InChild(022, other, [&] {
+        ResultsWorkbook workbook(Wide(file.string()), L"Петя");
+        workbook.AddRow(L"a", L"1", L"Number");
+        const ResultsStatus saved = workbook.Save(L"");
+        return (saved.ok ? "saved" : "failed: " + Utf8(saved.message)) + "\n" + std::to_string(workbook.HeldRows());
+    });
+    EXPECT_EQ(result, "failed: Файл результатов «" + file.string()
+            + "» принадлежит пользователю root, и у этой учётной записи нет к нему доступа.\n1");
+    EXPECT_EQ(ReadFile(file), bytes);
+    EXPECT_EQ(VisibleEntries(place.path), (std::vector<std::string> { fileName }));
+}
+
 TEST(SharedFolderPermissions, OwnerNamesComeFromTheAccountsDatabase)
 {
     EXPECT_EQ(ResultsFile::OwnerName(0), L"root");
