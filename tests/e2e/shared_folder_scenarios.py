@@ -274,7 +274,24 @@ def scenario_two_accounts(args):
         log("one workbook, worksheets %s with a start row each; nothing kept aside" % ", ".join(names))
 
 
+# ---- a name with a Tab and spaces around it ---------------------------------------------------
+
+def scenario_name_with_tab(args):
+    """A name typed through X with spaces around it and a Tab inside ("  Ира<Tab>Нова "), as
+    a paste brings them: the worksheet is named "Ира Нова"."""
+    table, pieces = sc.first_puzzle(args)
+    with e2e.Session("name-with-tab", args.prefix, args.artifacts, (800, 600)) as s:
+        started = sc.open_pupil_run(s, "  Ира\tНова ")
+        rs.begin_exercise(s, table, pieces)
+        sc.exit_with_alt_f4(s)
+        names = rs.worksheet_names(sc.results_file(s))
+        check(names == ["Ира Нова"], "the file holds the worksheets %s, expected 'Ира Нова'" % names)
+        rs.check_one_start_row(sc.read_record(s), "Ира Нова", started)
+        log("the worksheet is 'Ира Нова' with the start row")
+
+
 SCENARIOS = {
+    "name-with-tab": scenario_name_with_tab,
     "libreoffice-continued": scenario_libreoffice_continued,
     "kept-aside-shown": scenario_kept_aside_shown,
     "two-accounts": scenario_two_accounts,
