@@ -24,6 +24,7 @@
 #include "platform/Keyboard.h"
 #include "platform/MessageCodes.h"
 #include "results/ResultsActions.h"
+#include "results/WorksheetName.h"
 
 #include <cstdlib>
 #include <iterator>
@@ -108,9 +109,11 @@ void IMApp<T>::ShowStartScreen()
     actions.options = optionsAction;
     startScreen = BuildStartScreen(mainWindow, { resourceNumber, title, description }, std::move(actions));
     TrackScreen(startScreen, startScreen);
-    // Before a name is typed: can the record be kept at all?
-    if (workbook)
+    // Before a name is typed: can the record be kept at all, and did a copy keep a file aside?
+    if (workbook) {
         workbook->CheckFolder();
+        workbook->ReadKeptAside();
+    }
     UpdateResultsBanner();
 }
 
@@ -269,8 +272,10 @@ void IMApp<T>::AddExerciseDialog(const std::wstring& name, DialogFactory factory
 // ---- the run ----
 
 template <class T>
-void IMApp<T>::StartPressed(const std::wstring& name)
+void IMApp<T>::StartPressed(const std::wstring& typedName)
 {
+    // The name the record, the printout and the screens use: no Tab, no spaces at the ends.
+    const std::wstring name = PupilNameFromTyped(typedName);
     if (workbook)
         workbook->OpenResultsWorkbook(name);
     UpdateResultsBanner();

@@ -111,8 +111,9 @@ public:
     // ---- the run ----
 
     // The start screen's Start button (or Enter in its name field): opens the record for the
-    // name (none for an empty name), keeps the name and starts the instruction.
-    void StartPressed(const std::wstring& name);
+    // name (none for an empty name), keeps the name and starts the instruction. `typedName` is
+    // the field's text as typed; PupilNameFromTyped makes it the name.
+    void StartPressed(const std::wstring& typedName);
 
     // The first instruction: Esc closes it; its end starts the first exercise.
     void StartInstruction();

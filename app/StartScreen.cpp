@@ -115,10 +115,18 @@ IMDialog* BuildStartScreen(IMDialog* mainWindow, const StartScreenTexts& texts, 
         return 0L;
     };
     ConnectTracked(startButton->sigClick, startButton, [start](const IMMouseEvent&) { return start(); });
-    ConnectTracked(nameField->sigKey, nameField, [start](const IMKeyboardEvent& event) {
+    ConnectTracked(nameField->sigKey, nameField, [start, nameField](const IMKeyboardEvent& event) {
         // A press of Enter, as key-down or as its character; its key-up starts nothing.
         if (event.wParam == VK_RETURN && (event.Is(WM_KEYDOWN) || event.Is(WM_CHAR)))
             return start();
+        // A Tab or a line feed in a pasted name parts two words: a space, where the edit itself
+        // would drop the character (the edit gets the key after this).
+        if (event.Is(WM_CHAR) && (event.wParam == '\t' || event.wParam == '\n')) {
+            IMTextEdit* edit = nameField->Edit();
+            const int caret = edit->GetCaret();
+            edit->InsertText(caret, L" ");
+            edit->SetCaret(caret + 1);
+        }
         return 0L;
     });
 

@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -120,6 +122,36 @@ void RemoveStaleTemporaries(const fs::path& folder, const fs::path& path)
     }
 }
 
+// Gives the new file `fd` that will replace `path` the old file's mode and group; in a folder
+// its group may write (a class's shared folder), read and write for the group as well, whatever
+// this account's umask: another pupil's account must be able to read and replace it.
+void SetSharedMode(int fd, const fs::path& path, const fs::path& folder)
+{
+    struct stat created;
+    if (::fstat(fd, &created) != 0)
+        return;
+    mode_t mode = created.st_mode & 07777;  // 0666 less the umask
+    gid_t group = created.st_gid;
+    struct stat old;
+    const bool replacing = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    if (replacing) {
+        mode = old.st_mode & 07777;
+        group = old.st_gid;
+    }
+    struct stat place;
+    if (::stat(folder.c_str(), &place) == 0 && (place.st_mode & S_IWGRP) != 0) {
+        mode |= S_IRGRP | S_IWGRP;
+        // The folder's group (a setgid folder gives it anyway) unless the file had another.
+        if (!replacing)
+            group = place.st_gid;
+    }
+    // A group this account is not in cannot be given; the file then keeps the account's own.
+    if (group != created.st_gid)
+        static_cast<void>(::fchown(fd, static_cast<uid_t>(-1), group));
+    if (mode != (created.st_mode & 07777))
+        ::fchmod(fd, mode);
+}
+
 } // namespace
 
 ReadResult ReadWhole(const fs::path& path, std::string& bytes, int& error)
@@ -190,9 +222,7 @@ int ReplaceWhole(const fs::path& requested, const std::string& bytes)
     FileDescriptor file(fd);
 
     int error = 0;
-    struct stat old;
-    if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-        ::fchmod(file.Get(), old.st_mode & 07777);
+    SetSharedMode(file.Get(), path, folder);
     error = WriteAll(file.Get(), bytes.data(), bytes.size());
     if (error == 0 && ::fsync(file.Get()) != 0)
         error = errno;
@@ -349,6 +379,32 @@ std::optional<FileIdentity> IdentityOf(const fs::path& path)
     return FileIdentity { static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
         static_cast<int64_t>(info.st_size),
         static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec };
+}
+
+std::wstring OwnerName(uid_t owner)
+{
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(owner, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr
+        && found->pw_name != nullptr && found->pw_name[0] != '\0') {
+        std::wstring name;
+        for (const char* p = found->pw_name; *p != '\0'; ++p)
+            name.push_back(static_cast<unsigned char>(*p) < 0x80 ? static_cast<wchar_t>(*p) : L'?');
+        return name;
+    }
+    return L"с номером " + std::to_wstring(owner);
+}
+
+bool IsPermissionError(int error) { return error == EACCES || error == EPERM; }
+
+std::wstring NoAccessText(const fs::path& path, const std::wstring& shownPath)
+{
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0 || info.st_uid == ::geteuid())
+        return L"У этой учётной записи нет доступа к файлу результатов «" + shownPath + L"».";
+    return L"Файл результатов «" + shownPath + L"» принадлежит пользователю " + OwnerName(info.st_uid)
+        + L", и у этой учётной записи нет к нему доступа.";
 }
 
 std::wstring ErrorText(int error)

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 
 namespace ResultsFile {
 
@@ -24,6 +25,8 @@ ReadResult ReadWhole(const std::filesystem::path& path, std::string& bytes, int&
 // `path`. On failure the old file is untouched, nothing is left behind and the errno is
 // returned; 0 means success. A symbolic link at `path` is followed, not replaced. After a
 // success, temporaries that earlier saves of `path` left when their process died are removed.
+// The new file keeps the old one's mode and group; in a folder its group may write, it is
+// readable and writable for the group whatever the umask.
 int ReplaceWhole(const std::filesystem::path& path, const std::string& bytes);
 
 // Renames the entry at `path` to a name beside it with the local date and time of `now`
@@ -70,5 +73,13 @@ std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path);
 
 // A few words on an errno for the screen.
 std::wstring ErrorText(int error);
+
+// Whether `error` says that this account may not do what it tried (EACCES, EPERM).
+bool IsPermissionError(int error);
+// The login name of the account `owner`; "с номером <uid>" when the system knows none.
+std::wstring OwnerName(uid_t owner);
+// The sentence for a results file at `path` (shown as `shownPath`) that this account may not
+// read or replace: it names the account the file belongs to.
+std::wstring NoAccessText(const std::filesystem::path& path, const std::wstring& shownPath);
 
 } // namespace ResultsFile

@@ -4,7 +4,9 @@
 #include "platform/Debug.h"
 #include "platform/Printer.h"
 #include "platform/Text.h"
+#include "results/KeptAside.h"
 #include "results/ResultsFile.h"
+#include "results/WorksheetName.h"
 
 #include <cerrno>
 #include <chrono>
@@ -112,8 +114,10 @@ std::wstring ResultsRecord::ResultsFilePath(std::wstring* problem) const
     return Utf8ToWide((folder / WideToUtf8(fileName)).string());
 }
 
-ResultsStatus ResultsRecord::OpenResultsWorkbook(const std::wstring& pupilName)
+ResultsStatus ResultsRecord::OpenResultsWorkbook(const std::wstring& typedName)
 {
+    // Spaces alone are no name; a pasted Tab is a space; the ends' spaces are no part of it.
+    const std::wstring pupilName = PupilNameFromTyped(typedName);
     // The pupil before keeps every row: saved now, or held until a later save succeeds.
     if (workbook) {
         Guarded([this] { return workbook->Save(std::wstring()); });
@@ -122,6 +126,7 @@ ResultsStatus ResultsRecord::OpenResultsWorkbook(const std::wstring& pupilName)
         workbook.reset();
     }
     notice.clear();
+    keptAside.clear();
     openFailure.clear();
     if (pupilName.empty()) {
         // No name, no record: print and save-as have nothing to offer.
@@ -185,11 +190,34 @@ size_t ResultsRecord::HeldRows() const
 
 std::wstring ResultsRecord::Problem() const
 {
+    std::wstring problem;
     if (saveStatus.ok)
-        return openFailure.empty() ? notice : openFailure;
-    if (HeldRows() > 0)
-        return Join(saveStatus.message, L"Записи сохранятся, как только это станет возможно.");
-    return saveStatus.message;
+        problem = openFailure.empty() ? notice : openFailure;
+    else if (HeldRows() > 0)
+        problem = Join(saveStatus.message, L"Записи сохранятся, как только это станет возможно.");
+    else
+        problem = saveStatus.message;
+    return Join(problem, keptAside);
+}
+
+void ResultsRecord::ReadKeptAside()
+{
+    keptAside.clear();
+    std::wstring folderProblem;
+    const fs::path file(WideToUtf8(ResultsFilePath(&folderProblem)));
+    if (!folderProblem.empty())
+        return;
+    try {
+        const std::vector<KeptAside::Entry> entries = KeptAside::List(file);
+        const fs::path folder = file.parent_path().empty() ? fs::current_path() : file.parent_path();
+        keptAside = KeptAside::Notice(entries, Utf8ToWide(folder.string()));
+        // The notice of this run's own keeping aside says the same: the list replaces it.
+        for (const KeptAside::Entry& entry : entries)
+            if (notice.find(Utf8ToWide(entry.file.string())) != std::wstring::npos)
+                notice.clear();
+    } catch (const std::exception& e) {
+        DebugOutput(std::string("kept-aside files not listed: ") + e.what());
+    }
 }
 
 void ResultsRecord::AddResultRow(std::wstring label, std::wstring value, std::wstring type)

@@ -51,7 +51,8 @@ public:
     ResultsRecord(const ResultsRecord&) = delete;
     ResultsRecord& operator=(const ResultsRecord&) = delete;
 
-    ResultsStatus OpenResultsWorkbook(const std::wstring& pupilName);
+    // `typedName` as the start screen has it; PupilNameFromTyped makes it the pupil's name.
+    ResultsStatus OpenResultsWorkbook(const std::wstring& typedName);
     // Adds a row to the current workbook; without one, nothing happens.
     void AddResultRow(std::wstring label, std::wstring value, std::wstring type);
 
@@ -68,9 +69,13 @@ public:
     size_t HeldRows() const;
     // Whether the results folder takes a save now (a start screen with nothing held asks).
     ResultsStatus CheckFolder();
-    // The message the screens show: why held rows are not on the disk yet, or that an
-    // unusable file was kept aside; empty when all is well.
+    // The message the screens show: why held rows are not on the disk yet, that an unusable
+    // file was kept aside, and on the start screen the kept files still in the folder; empty
+    // when all is well.
     std::wstring Problem() const;
+    // Looks for workbooks kept aside in the results folder (by any copy of the program), for
+    // the start screen: Problem() names them until the next pupil's workbook opens.
+    void ReadKeptAside();
     // Why the last save failed; empty when it did not.
     std::wstring SaveProblem() const { return saveStatus.ok ? std::wstring() : saveStatus.message; }
 
@@ -104,4 +109,6 @@ private:
     std::wstring openFailure {};
     // An unusable file kept aside or protected: said until the next pupil starts.
     std::wstring notice {};
+    // The kept files in the results folder, as ReadKeptAside found them.
+    std::wstring keptAside {};
 };

@@ -9,6 +9,7 @@
 #include "platform/Debug.h"
 #include "platform/Printer.h"
 #include "platform/Text.h"
+#include "results/KeptAside.h"
 #include "results/NarrowText.h"
 #include "results/ResultsFile.h"
 #include "results/WorkbookDocument.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <ctime>
 #include <filesystem>
 #include <new>
@@ -32,6 +34,29 @@ namespace {
 // A text as it is stored in the workbook: narrowed to the code page, then widened again.
 std::wstring Stored(std::wstring_view text) { return WidenText(NarrowText(text)); }
 
+// Why a file that was read is no workbook, in the words the screens use. Spreadsheets of
+// other formats under the workbook's name are told apart by their first bytes.
+std::wstring WhyUnusable(std::string_view bytes, WorkbookDocument::Parsed parsed)
+{
+    static constexpr std::string_view ole2 { "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8 };
+    static constexpr std::string_view zip { "PK\x03\x04", 4 };
+    if (bytes.empty())
+        return L"файл пуст";
+    if (bytes.substr(0, ole2.size()) == ole2)
+        return L"это двоичный файл Excel 97–2003, а не таблица XML 2003";
+    if (bytes.substr(0, zip.size()) == zip) {
+        const std::string_view start = bytes.substr(0, 200);
+        if (start.find("application/vnd.oasis.opendocument") != std::string_view::npos)
+            return L"это файл OpenDocument (.ods), а не таблица XML 2003";
+        if (start.find("[Content_Types].xml") != std::string_view::npos)
+            return L"это файл Excel 2007 (.xlsx), а не таблица XML 2003";
+        return L"это архив ZIP, а не таблица XML 2003";
+    }
+    if (parsed == WorkbookDocument::Parsed::NotWorkbook)
+        return L"это XML, но не таблица XML 2003";
+    return L"файл повреждён: это не правильный XML";
+}
+
 } // namespace
 
 // ---- Construction ---------------------------------------------------------------------------
@@ -45,8 +70,11 @@ struct ResultsWorkbook::Document {
     // The version of the file that `xml` holds, rows and all; empty when `xml` differs from
     // every version on the disk (nothing read yet, or rows appended that no save wrote).
     std::optional<ResultsFile::FileIdentity> loaded {};
-    // The file at the own path is unusable and could not be moved aside: never write over it.
+    // The file at the own path is unusable and could not be moved aside, or belongs to an
+    // account that does not let this one read it: never write over it.
     bool protectedFile { false };
+    // Why a save does not write over the protected file.
+    std::wstring protectedMessage {};
 
     // Reads the file as it is on the disk now into `xml`; the template when there is none. An
     // unusable file is moved aside first when `mayMoveAside` (the caller holds the lock), and
@@ -58,17 +86,31 @@ struct ResultsWorkbook::Document {
         std::string bytes;
         int error = 0;
         std::string problem;
+        std::wstring why;
         const std::optional<ResultsFile::FileIdentity> before = ResultsFile::IdentityOf(file);
         const ResultsFile::ReadResult read = ResultsFile::ReadWhole(file, bytes, error);
         if (read == ResultsFile::ReadResult::Read) {
             std::wstring xmlProblem;
-            if (xml->Parse(bytes, filePath, xmlProblem) == WorkbookDocument::Parsed::Workbook) {
+            const WorkbookDocument::Parsed parsed = xml->Parse(bytes, filePath, xmlProblem);
+            if (parsed == WorkbookDocument::Parsed::Workbook) {
                 loaded = before;
                 return;
             }
             problem = WideToUtf8(xmlProblem);
+            why = WhyUnusable(bytes, parsed);
         } else if (read == ResultsFile::ReadResult::Unreadable) {
+            if (ResultsFile::IsPermissionError(error)) {
+                // Not damaged: another account's file this one may not read. Its owner (or
+                // the teacher) can mend that; moving it is not this program's business.
+                DebugOutput("results file " + file.string() + ": no permission to read it");
+                protectedFile = true;
+                protectedMessage = ResultsFile::NoAccessText(file, filePath);
+                notice = protectedMessage;
+                xml->UseTemplate();
+                return;
+            }
             problem = "cannot be read (errno " + std::to_string(error) + ")";
+            why = error == EISDIR ? L"на месте файла папка" : L"файл не читается: " + ResultsFile::ErrorText(error);
         }
 
         if (read != ResultsFile::ReadResult::Absent) {
@@ -76,13 +118,19 @@ struct ResultsWorkbook::Document {
             DebugOutput("results file " + file.string() + ": " + problem);
             int keepError = EAGAIN;
             std::optional<fs::path> kept;
+            const auto now = static_cast<int64_t>(std::time(nullptr));
             if (mayMoveAside)
-                kept = ResultsFile::KeepAside(file, static_cast<int64_t>(std::time(nullptr)), keepError);
+                kept = ResultsFile::KeepAside(file, now, keepError);
             if (kept) {
-                notice = L"Файл результатов не удалось прочитать; он сохранён как «" + Utf8ToWide(kept->string())
-                    + L"», начат новый файл.";
+                // Every copy that starts on this folder shows it until the teacher moves it.
+                if (!KeptAside::WriteNote(*kept, now, why))
+                    DebugOutput("no note for the kept file " + kept->string());
+                notice = L"Файл результатов не удалось прочитать (" + why + L"); он сохранён как «"
+                    + Utf8ToWide(kept->string()) + L"», начат новый файл.";
             } else {
                 protectedFile = true;
+                protectedMessage = L"Результаты не сохранены: файл «" + filePath
+                    + L"» не удалось прочитать, и он не будет перезаписан.";
                 notice = L"Файл результатов «" + filePath + L"» не удалось прочитать"
                     + (mayMoveAside ? L" (" + ResultsFile::ErrorText(keepError) + L")" : std::wstring()) 
                     + L"; он не будет перезаписан.";
@@ -217,8 +265,7 @@ ResultsStatus ResultsWorkbook::Merge(bool write)
     if (!write)
         return ResultsStatus {};
     if (d.protectedFile)
-        return ResultsStatus::Failure(L"Результаты не сохранены: файл «" + d.filePath
-            + L"» не удалось прочитать, и он не будет перезаписан.");
+        return ResultsStatus::Failure(d.protectedMessage);
     if (lock == nullptr)
         return ResultsStatus::Failure(L"Результаты не сохранены в «" + d.filePath + L"»: "
             + ResultsFile::ErrorText(lockError) + L".");
@@ -228,6 +275,11 @@ ResultsStatus ResultsWorkbook::Merge(bool write)
         return ResultsStatus::Failure(L"Результаты не сохранены: ошибка записи XML.");
     if (const int error = ResultsFile::ReplaceWhole(d.file, bytes); error != 0) {
         DebugOutput("results not saved to " + d.file.string() + ": errno " + std::to_string(error));
+        // A folder this account may write, but another account's file it may not replace (the
+        // sticky bit): the message names whose file it is.
+        const fs::path folder = d.file.parent_path().empty() ? fs::path(".") : d.file.parent_path();
+        if (ResultsFile::IsPermissionError(error) && ::access(folder.c_str(), W_OK) == 0)
+            return ResultsStatus::Failure(ResultsFile::NoAccessText(d.file, d.filePath));
         return ResultsStatus::Failure(
             L"Результаты не сохранены в «" + d.filePath + L"»: " + ResultsFile::ErrorText(error) + L".");
     }

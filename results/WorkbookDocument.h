@@ -47,7 +47,10 @@ public:
     // settings and the styles, no worksheet.
     virtual void UseTemplate() = 0;
 
-    // The `ss:Name` of every Worksheet element below the document element, in document order.
+    // The Name of every Worksheet element below the document element, in document order. The
+    // elements and their Name and Type attributes are those of the spreadsheet namespace
+    // (urn:schemas-microsoft-com:office:spreadsheet) under any prefix or as the default; what
+    // the document adds takes the form the file uses where it is added.
     virtual std::vector<std::wstring> WorksheetNames() const = 0;
     // Makes the worksheet at `index` of WorksheetNames() current.
     virtual void SelectWorksheet(size_t index) = 0;

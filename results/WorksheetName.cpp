@@ -105,7 +105,30 @@ locale_t Utf8Locale()
     return locale;
 }
 
+// Spaces of every kind: what iswspace calls one in a UTF-8 locale, and the no-break spaces it
+// leaves out.
+bool IsSpace(wchar_t c)
+{
+    if (c == L' ' || c == L'\u00A0' || c == L'\u2007' || c == L'\u202F' || c == L'\u3000')
+        return true;
+    const locale_t locale = Utf8Locale();
+    if (locale != static_cast<locale_t>(nullptr))
+        return ::iswspace_l(static_cast<wint_t>(c), locale) != 0;
+    return c == L'\t' || c == L'\n' || c == L'\v' || c == L'\f' || c == L'\r';
+}
+
 } // namespace
+
+std::wstring PupilNameFromTyped(std::wstring_view typed)
+{
+    std::wstring name;
+    for (wchar_t c : typed)
+        name.push_back(IsSpace(c) ? L' ' : c);
+    const size_t first = name.find_first_not_of(L' ');
+    if (first == std::wstring::npos)
+        return {};
+    return name.substr(first, name.find_last_not_of(L' ') - first + 1);
+}
 
 std::wstring FoldCase(std::wstring_view text)
 {

@@ -21,7 +21,12 @@
 // The longest worksheet name spreadsheet programs accept, in UTF-16 units.
 inline constexpr size_t kMaxWorksheetName = 31;
 
-// The worksheet name for a pupil's name, as typed.
+// The pupil's name as typed (or pasted), made a name: every Tab, line break and other space
+// character becomes a plain space, and the spaces at either end go. Empty when nothing but
+// spaces was typed: that is no name.
+std::wstring PupilNameFromTyped(std::wstring_view typed);
+
+// The worksheet name for a pupil's name (as PupilNameFromTyped gives it).
 std::wstring WorksheetNameFor(std::wstring_view pupilName);
 
 // The text in lower case, letter by letter, whatever the process's locale.

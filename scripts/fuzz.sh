@@ -56,7 +56,8 @@ make_seeds() {
       ffmpeg -v error -f lavfi -i "testsrc=size=40x30:rate=12" -frames:v 1 -c:v libtheora "$dir.tmp/one-frame.ogg"
       ;;
     workbook)
-      cp "$root"/tests/results/fresh-workbook.xls "$dir.tmp"/
+      cp "$root"/tests/results/fresh-workbook.xls "$root"/tests/results/libreoffice-workbook.xls "$dir.tmp"/
+      printf '<?xml version="1.0"?><s:Workbook xmlns:s="urn:schemas-microsoft-com:office:spreadsheet"><s:Worksheet s:Name="A"><s:Table s:ExpandedRowCount="1"><s:Row><s:Cell><s:Data s:Type="String">x</s:Data></s:Cell></s:Row></s:Table></s:Worksheet></s:Workbook>' >"$dir.tmp/prefixed.xls"
       printf '<?xml version="1.0"?><Workbook xmlns="urn:schemas-microsoft-com:office:spreadsheet" xmlns:ss="urn:schemas-microsoft-com:office:spreadsheet"><Worksheet ss:Name="A"><Table><Row><Cell><Data ss:Type="String">x</Data></Cell></Row></Table></Worksheet></Workbook>' >"$dir.tmp/small.xls"
       ;;
     companion)

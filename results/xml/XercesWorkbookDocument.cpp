@@ -3,7 +3,8 @@
 // workbook is opened (results/WorkbookModule.h) and reaches it through WorkbookDocument. The
 // library is linked in from its archive without its network reader (XercesOffline.cpp).
 //
-// Sections: text conversion | the template | the XML library | the document | entry points
+// Sections: text conversion | the template | the XML library | the spreadsheet namespace |
+// the document | entry points
 
 #include "results/WorkbookDocument.h"
 
@@ -173,11 +174,66 @@ private:
     }
 };
 
-X::DOMElement* FirstElement(X::DOMElement* below, const XMLCh* name)
+// ---- The spreadsheet namespace --------------------------------------------------------------
+//
+// The workbook's elements and their Name and Type attributes belong to the spreadsheet
+// namespace, which a writer may bind to any prefix or make the default: the program's own
+// files and Excel's use the default (`<Worksheet ss:Name=...>`), LibreOffice writes
+// `<ss:Worksheet>` beside a default `<Table>`, others may pick another prefix. A document is
+// read with namespaces; one that is well-formed only without them (a prefix never declared)
+// is read as it stands, its names compared as written, as earlier versions did.
+
+constexpr const XMLCh* kSpreadsheetNamespace = u"urn:schemas-microsoft-com:office:spreadsheet";
+constexpr const XMLCh* kXmlnsNamespace = u"http://www.w3.org/2000/xmlns/";
+
+bool Equal(const XMLCh* a, const XMLCh* b) { return X::XMLString::equals(a, b); }
+
+// Whether `node` is the spreadsheet element `localName`: in the spreadsheet namespace, or in
+// none (a file that declares no namespace), or, read without namespaces, named so as written.
+bool IsSpreadsheetElement(const X::DOMNode* node, const XMLCh* localName)
 {
-    X::DOMNodeList* list = below->getElementsByTagName(name);
-    return list->getLength() > 0 ? static_cast<X::DOMElement*>(list->item(0)) : nullptr;
+    if (node == nullptr || node->getNodeType() != X::DOMNode::ELEMENT_NODE)
+        return false;
+    const XMLCh* local = node->getLocalName();
+    if (local == nullptr)
+        return Equal(node->getNodeName(), localName);
+    const XMLCh* space = node->getNamespaceURI();
+    return (space == nullptr || Equal(space, kSpreadsheetNamespace)) && Equal(local, localName);
 }
+
+// The elements below `below` (not itself) that are the spreadsheet element `localName`, in
+// document order; with `first`, only the first. A loop, not recursion: a file may nest deep.
+std::vector<X::DOMElement*> SpreadsheetElements(X::DOMNode* below, const XMLCh* localName, bool first = false)
+{
+    std::vector<X::DOMElement*> found;
+    X::DOMNode* node = below->getFirstChild();
+    while (node != nullptr) {
+        if (IsSpreadsheetElement(node, localName)) {
+            found.push_back(static_cast<X::DOMElement*>(node));
+            if (first)
+                break;
+        }
+        if (X::DOMNode* child = node->getFirstChild()) {
+            node = child;
+            continue;
+        }
+        while (node != below && node->getNextSibling() == nullptr)
+            node = node->getParentNode();
+        if (node == below)
+            break;
+        node = node->getNextSibling();
+    }
+    return found;
+}
+
+X::DOMElement* FirstElement(X::DOMElement* below, const XMLCh* localName)
+{
+    const std::vector<X::DOMElement*> found = SpreadsheetElements(below, localName, true);
+    return found.empty() ? nullptr : found.front();
+}
+
+// The "ss:"-style name of a spreadsheet attribute in a document read without namespaces.
+std::u16string WrittenAttributeName(const XMLCh* localName) { return u"ss:" + std::u16string(localName); }
 
 // Runs work on the document; the XML library's failures leave it as standard exceptions.
 template <typename Work>
@@ -206,7 +262,7 @@ public:
         parser = std::make_unique<X::XercesDOMParser>();
         // Plain well-formedness: no validation, no DTD from outside, no entity from outside.
         parser->setValidationScheme(X::XercesDOMParser::Val_Never);
-        parser->setDoNamespaces(false);
+        parser->setDoNamespaces(true);
         parser->setLoadExternalDTD(false);
         parser->setSkipDTDValidation(true);
         parser->setDisableDefaultEntityResolution(true);
@@ -242,10 +298,8 @@ public:
     {
         std::vector<std::wstring> names;
         OnDocument([&] {
-            // A deep node list counts its length by walking the whole tree: step through it.
-            X::DOMNodeList* sheets = Root()->getElementsByTagName(u"Worksheet");
-            for (XMLSize_t i = 0; X::DOMNode* node = sheets->item(i); ++i)
-                names.push_back(FromXml(static_cast<X::DOMElement*>(node)->getAttribute(u"ss:Name")));
+            for (X::DOMElement* sheet : SpreadsheetElements(Root(), u"Worksheet"))
+                names.push_back(FromXml(Attribute(sheet, u"Name")));
         });
         return names;
     }
@@ -253,34 +307,29 @@ public:
     void SelectWorksheet(size_t index) override
     {
         OnDocument([&] {
-            X::DOMNodeList* sheets = Root()->getElementsByTagName(u"Worksheet");
-            X::DOMNode* node = sheets->item(index);
-            if (node == nullptr)
+            const std::vector<X::DOMElement*> sheets = SpreadsheetElements(Root(), u"Worksheet");
+            if (index >= sheets.size())
                 throw std::out_of_range("no worksheet " + std::to_string(index));
-            worksheet = static_cast<X::DOMElement*>(node);
+            worksheet = sheets[index];
         });
     }
 
     void RenameWorksheet(const std::wstring& name) override
     {
-        OnDocument([&] { Worksheet()->setAttribute(u"ss:Name", ToXml(name).c_str()); });
+        OnDocument([&] { SetAttribute(Worksheet(), u"Name", ToXml(name).c_str()); });
     }
 
     void AddWorksheet(const std::wstring& name) override
     {
         OnDocument([&] {
-            X::DOMElement* root = Root();
-            X::DOMElement* sheet = dom->createElement(u"Worksheet");
-            sheet->setAttribute(u"ss:Name", ToXml(name).c_str());
-            root->appendChild(sheet);
+            X::DOMElement* sheet = AppendElement(Root(), u"Worksheet");
+            SetAttribute(sheet, u"Name", ToXml(name).c_str());
             worksheet = sheet;
-            X::DOMElement* table = dom->createElement(u"Table");
-            worksheet->appendChild(table);
+            X::DOMElement* table = AppendElement(sheet, u"Table");
             for (const XMLCh* width : { u"240", u"96" }) {
-                X::DOMElement* column = dom->createElement(u"Column");
-                column->setAttribute(u"ss:AutoFitWidth", u"0");
-                column->setAttribute(u"ss:Width", width);
-                table->appendChild(column);
+                X::DOMElement* column = AppendElement(table, u"Column");
+                SetAttribute(column, u"AutoFitWidth", u"0");
+                SetAttribute(column, u"Width", width);
             }
         });
     }
@@ -289,17 +338,14 @@ public:
     {
         OnDocument([&] {
             X::DOMElement* table = FindOrAddTable();  // a worksheet implies a document
-            X::DOMElement* row = dom->createElement(u"Row");
-            table->appendChild(row);
+            X::DOMElement* row = AppendElement(table, u"Row");
             if (empty)
                 return;
             const std::u16string texts[2][2] = { { u"String", ToXml(label) }, { ToXml(type), ToXml(value) } };
             for (const auto& [cellType, text] : texts) {
-                X::DOMElement* cell = dom->createElement(u"Cell");
-                row->appendChild(cell);
-                X::DOMElement* data = dom->createElement(u"Data");
-                cell->appendChild(data);
-                data->setAttribute(u"ss:Type", cellType.c_str());
+                X::DOMElement* cell = AppendElement(row, u"Cell");
+                X::DOMElement* data = AppendElement(cell, u"Data");
+                SetAttribute(data, u"Type", cellType.c_str());
                 data->appendChild(dom->createTextNode(text.c_str()));
             }
         });
@@ -344,23 +390,36 @@ public:
             if (table == nullptr)
                 return;
             rows.emplace();
-            X::DOMNodeList* rowList = table->getElementsByTagName(u"Row");
-            for (XMLSize_t r = 0; X::DOMNode* node = rowList->item(r); ++r) {
+            for (X::DOMElement* row : SpreadsheetElements(table, u"Row")) {
                 std::vector<std::wstring>& texts = rows->emplace_back();
-                X::DOMNodeList* cells = static_cast<X::DOMElement*>(node)->getElementsByTagName(u"Data");
-                for (XMLSize_t c = 0; X::DOMNode* cell = cells->item(c); ++c)
-                    texts.push_back(FromXml(cell->getTextContent()));
+                for (X::DOMElement* data : SpreadsheetElements(row, u"Data"))
+                    texts.push_back(FromXml(data->getTextContent()));
             }
         });
         return rows;
     }
 
 private:
+    // Parses with namespaces; a document well-formed only without them is read as it stands.
     Parsed ParseBytes(std::string_view bytes, const XMLCh* systemId, std::wstring& problem)
+    {
+        const Parsed parsed = ParseBytes(bytes, systemId, problem, true);
+        if (parsed != Parsed::Malformed)
+            return parsed;
+        std::wstring plainProblem;
+        if (ParseBytes(bytes, systemId, plainProblem, false) == Parsed::Workbook)
+            return Parsed::Workbook;
+        dom = nullptr;
+        return Parsed::Malformed;
+    }
+
+    Parsed ParseBytes(std::string_view bytes, const XMLCh* systemId, std::wstring& problem, bool namespaces)
     {
         dom = nullptr;
         worksheet = nullptr;
         errors.resetErrors();
+        namespaceAware = namespaces;
+        parser->setDoNamespaces(namespaces);
         try {
             X::MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(), systemId, false);
             parser->parse(source);
@@ -382,7 +441,7 @@ private:
             problem = errors.count > 0 ? errors.first : L"no document element";
             return Parsed::Malformed;
         }
-        if (X::XMLString::compareString(parsed->getDocumentElement()->getTagName(), u"Workbook") != 0) {
+        if (!IsSpreadsheetElement(parsed->getDocumentElement(), u"Workbook")) {
             problem = L"the document element is not a Workbook";
             return Parsed::NotWorkbook;
         }
@@ -411,12 +470,100 @@ private:
             // A table saved by a spreadsheet program may state its row count; rows added
             // here would exceed it and the program would refuse the file. The count is
             // optional: without it the rows are counted on reading.
-            table->removeAttribute(u"ss:ExpandedRowCount");
+            if (namespaceAware)
+                table->removeAttributeNS(kSpreadsheetNamespace, u"ExpandedRowCount");
+            else
+                table->removeAttribute(WrittenAttributeName(u"ExpandedRowCount").c_str());
             return table;
         }
-        X::DOMElement* table = dom->createElement(u"Table");
-        Worksheet()->appendChild(table);
-        return table;
+        return AppendElement(Worksheet(), u"Table");
+    }
+
+    // The spreadsheet attribute `localName` of `element`; empty when it has none.
+    const XMLCh* Attribute(const X::DOMElement* element, const XMLCh* localName) const
+    {
+        if (namespaceAware)
+            return element->getAttributeNS(kSpreadsheetNamespace, localName);
+        return element->getAttribute(WrittenAttributeName(localName).c_str());
+    }
+
+    // Appends the spreadsheet element `localName` to `parent`, in the form the file uses
+    // there: the parent's own prefix when the parent is a spreadsheet element, else the
+    // prefix bound to the namespace, else the namespace as the default (declared on the new
+    // element when it is not the default already).
+    X::DOMElement* AppendElement(X::DOMElement* parent, const XMLCh* localName)
+    {
+        if (!namespaceAware)
+            return static_cast<X::DOMElement*>(parent->appendChild(dom->createElement(localName)));
+        const XMLCh* prefix = nullptr;
+        bool declare = false;
+        if (parent->getLocalName() != nullptr && Equal(parent->getNamespaceURI(), kSpreadsheetNamespace))
+            prefix = parent->getPrefix();
+        else if (!parent->isDefaultNamespace(kSpreadsheetNamespace)) {
+            prefix = parent->lookupPrefix(kSpreadsheetNamespace);
+            declare = prefix == nullptr;
+        }
+        std::u16string name;
+        if (prefix != nullptr && *prefix != 0)
+            name = std::u16string(prefix) + u":";
+        name += localName;
+        X::DOMElement* element = dom->createElementNS(kSpreadsheetNamespace, name.c_str());
+        parent->appendChild(element);
+        if (declare)
+            element->setAttributeNS(kXmlnsNamespace, u"xmlns", kSpreadsheetNamespace);
+        return element;
+    }
+
+    // Sets the spreadsheet attribute `localName` of `element` (which is in the document),
+    // under the prefix the file binds to the namespace there.
+    void SetAttribute(X::DOMElement* element, const XMLCh* localName, const XMLCh* value)
+    {
+        if (!namespaceAware) {
+            element->setAttribute(WrittenAttributeName(localName).c_str(), value);
+            return;
+        }
+        const std::u16string prefix = AttributePrefix(element);
+        element->setAttributeNS(kSpreadsheetNamespace, (prefix + u":" + localName).c_str(), value);
+    }
+
+    // The prefix bound to the spreadsheet namespace at `element`. Where none is (a file that
+    // has the namespace only as the default, or binds a prefix on each worksheet), one is
+    // declared on the document element: the prefix the worksheets use, else "ss" (or "ss2"...,
+    // whichever is free), so that the whole file names the namespace one way (gnumeric loses
+    // worksheets whose prefix differs from the one it met first).
+    std::u16string AttributePrefix(X::DOMElement* element)
+    {
+        if (const XMLCh* bound = element->lookupPrefix(kSpreadsheetNamespace); bound != nullptr && *bound != 0)
+            return bound;
+        X::DOMElement* root = Root();
+        std::vector<std::u16string> candidates;
+        for (X::DOMElement* sheet : SpreadsheetElements(root, u"Worksheet")) {
+            const X::DOMAttr* name = sheet->getAttributeNodeNS(kSpreadsheetNamespace, u"Name");
+            if (name != nullptr && name->getPrefix() != nullptr && *name->getPrefix() != 0) {
+                candidates.emplace_back(name->getPrefix());
+                break;
+            }
+        }
+        candidates.emplace_back(u"ss");
+        for (int n = 2; n < 100; ++n)
+            candidates.push_back(u"ss" + ToXml(std::to_wstring(n)));
+        auto isFree = [](X::DOMElement* at, const std::u16string& prefix) {
+            return at->lookupNamespaceURI(prefix.c_str()) == nullptr;
+        };
+        for (const std::u16string& prefix : candidates) {
+            if (isFree(root, prefix) && isFree(element, prefix)) {
+                root->setAttributeNS(kXmlnsNamespace, (u"xmlns:" + prefix).c_str(), kSpreadsheetNamespace);
+                return prefix;
+            }
+        }
+        // Every such prefix taken somewhere above: declare one on the element itself.
+        for (const std::u16string& prefix : candidates) {
+            if (isFree(element, prefix)) {
+                element->setAttributeNS(kXmlnsNamespace, (u"xmlns:" + prefix).c_str(), kSpreadsheetNamespace);
+                return prefix;
+            }
+        }
+        throw std::runtime_error("no prefix left for the spreadsheet namespace");
     }
 
     XercesUse xerces;  // first in, last out: the library outlives everything below
@@ -427,6 +574,8 @@ private:
     std::unique_ptr<X::XercesDOMParser> parser;
     X::DOMDocument* dom { nullptr };  // owned by the parser
     X::DOMElement* worksheet { nullptr };
+    // Whether `dom` was read with namespaces (see the spreadsheet namespace above).
+    bool namespaceAware { true };
 };
 
 } // namespace

@@ -134,16 +134,27 @@ TEST_F(RecordTest, NoNameNoRecordEvenAfterANamedPupil)
     EXPECT_FALSE(record.PrintResults(nullptr, {}).ok);
 }
 
-TEST_F(RecordTest, ANameOfSpacesIsAName)
+TEST_F(RecordTest, ANameOfSpacesIsNoNameAndTheEndsOfANameAreNotPartOfIt)
 {
-    ASSERT_TRUE(record.OpenResultsWorkbook(L"   ").ok);
-    ASSERT_NE(record.Workbook(), nullptr);
+    // Spaces alone (a Tab among them): nothing is recorded, as for an empty name.
+    ASSERT_TRUE(record.OpenResultsWorkbook(L"  \t ").ok);
+    EXPECT_EQ(record.Workbook(), nullptr);
     record.AddResultRow(L"a", L"1", L"Number");
+    ASSERT_TRUE(record.SaveResultsOnClose().ok);
+    EXPECT_FALSE(fs::exists(file));
+
+    // The same pupil typed with spaces around the name, and with a Tab inside, continues one
+    // worksheet named without them.
+    for (const wchar_t* typed : { L"Ира Нова", L"  Ира Нова ", L"Ира\tНова" }) {
+        ASSERT_TRUE(record.OpenResultsWorkbook(typed).ok);
+        ASSERT_NE(record.Workbook(), nullptr);
+        record.AddResultRow(L"a", L"1", L"Number");
+    }
     ASSERT_TRUE(record.SaveResultsOnClose().ok);
     const std::vector<Sheet> sheets = ReadWithSsconvert(file);
     ASSERT_EQ(sheets.size(), 1u);
-    EXPECT_EQ(Wide(sheets[0].name), WorksheetNameFor(L"   ")) << "a blank sheet name is refused by spreadsheets";
-    EXPECT_NE(sheets[0].name.find_first_not_of(' '), std::string::npos);
+    EXPECT_EQ(sheets[0].name, "Ира Нова");
+    EXPECT_EQ(sheets[0].rows.size(), 3u);
 }
 
 TEST_F(RecordTest, ASecondStartSavesTheReplacedWorkbookFirst)

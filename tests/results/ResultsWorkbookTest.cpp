@@ -31,7 +31,8 @@ protected:
     {
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(folder.path))
-            if (e.path() != ResultsFile::LockPathFor(file))  // saves lock it and leave it
+            if (e.path() != ResultsFile::LockPathFor(file)  // saves lock it and leave it
+                && e.path().extension() != ".why")  // the note beside a file kept aside
                 names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
@@ -285,7 +286,7 @@ TEST_F(WorkbookTest, AnUnusableFileIsKeptAsideBeforeANewOneStarts)
 
         std::vector<fs::path> kept;
         for (const auto& e : fs::directory_iterator(place.path))
-            if (e.path() != damaged && e.path() != ResultsFile::LockPathFor(damaged))
+            if (e.path() != damaged && e.path().filename().string()[0] != '.')  // the lock, the note
                 kept.push_back(e.path());
         ASSERT_EQ(kept.size(), 1u);
         const std::string keptName = kept[0].filename().string();

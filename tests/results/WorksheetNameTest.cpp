@@ -29,6 +29,29 @@ void ExpectAcceptable(const std::wstring& sheet)
         EXPECT_GE(static_cast<char32_t>(c), 0x20u);
 }
 
+TEST(PupilName, SpacesOfEveryKindBecomeOneKindAndNoneAtTheEnds)
+{
+    const struct {
+        const wchar_t* typed;
+        const wchar_t* name;
+    } cases[] = {
+        { L"Петя", L"Петя" },
+        { L"", L"" },
+        { L"    ", L"" },                          // only spaces: no name
+        { L" \t\n\r\u00A0\u3000 ", L"" },        // only spaces of other kinds: no name
+        { L"Ира\tНова", L"Ира Нова" },              // a pasted Tab
+        { L"Ира\nНова\r\n", L"Ира Нова" },          // a pasted line break
+        { L"  Петя Иванов  ", L"Петя Иванов" },      // ends trimmed, the inside kept
+        { L"Петя  Иванов", L"Петя  Иванов" },        // two spaces inside stay two
+        { L"\u00A0Әлия\u2028", L"Әлия" },
+        { L"Маша: 5/6", L"Маша: 5/6" },              // other characters are the worksheet's business
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.typed));
+        EXPECT_EQ(PupilNameFromTyped(c.typed), c.name);
+    }
+}
+
 TEST(WorksheetName, NamesThatKeepTheRulesAreTheirOwnSheetName)
 {
     for (const wchar_t* name : { L"Петя Иванов", L"Әлия", L"Гөлнара", L"Zoë \"K\"", L"anna", L"O'Brien", L"   x",
