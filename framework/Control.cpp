@@ -2,7 +2,7 @@
 
 #include "framework/Dialog.h"
 #include "platform/MessageCodes.h"
-#include "framework/PaintDevice.h"
+#include "graphics/PaintDevice.h"
 
 IMControl::IMControl(IMDialog* parent, int layer) : parent(parent)
 {

@@ -8,7 +8,7 @@
 
 #include "framework/Button.h"
 #include "platform/MessageCodes.h"
-#include "framework/PaintDevice.h"
+#include "graphics/PaintDevice.h"
 #include "framework/StaticPicture.h"
 #include "graphics/ResourceManager.h"
 

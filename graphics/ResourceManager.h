@@ -19,7 +19,7 @@
 //
 // Everything here runs on the user-interface thread.
 
-#include "framework/PaintDevice.h"
+#include "graphics/PaintDevice.h"
 #include "platform/Geometry.h"
 #include "platform/Display.h"
 
