@@ -56,7 +56,7 @@ IMWindow* IMWindow::Open(std::unique_ptr<IMDisplay> display, bool windowed)
     try {
         IMResourceManager::Startup(display.get(), windowed);
     } catch (const std::exception& e) {
-        DebugOutput(std::string_view(e.what()));
+        ConsoleOutput(std::string_view(e.what()));
         return nullptr;
     }
     uiThread = std::this_thread::get_id();
@@ -87,7 +87,7 @@ IMWindow* IMWindow::Create(const std::wstring& title, bool windowed)
         PrepareSkin();
     });
     if (!display) {
-        DebugOutput(L"The game window could not be opened.");
+        ConsoleOutput(L"The game window could not be opened.");
         return nullptr;
     }
     // A missing or damaged icon leaves the desktop's default one.
@@ -100,7 +100,7 @@ IMWindow* IMWindow::CreateHeadless(int width, int height, int outputWidth, int o
 {
     auto display = IMDisplay::OpenHeadless(width, height, outputWidth, outputHeight);
     if (!display) {
-        DebugOutput(L"The headless display could not be opened.");
+        ConsoleOutput(L"The headless display could not be opened.");
         return nullptr;
     }
     return Open(std::move(display), true);

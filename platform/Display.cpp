@@ -50,6 +50,12 @@ void ReportSdlError(const char* what)
     DebugOutput(std::string(what) + ": " + SDL_GetError());
 }
 
+// The same for a failure that leaves the program without a window: the user is told why.
+void ReportSdlFailure(const char* what)
+{
+    ConsoleOutput(std::string(what) + ": " + SDL_GetError());
+}
+
 bool LooksLikeOutOfMemory(const char* error)
 {
     std::string text(error ? error : "");
@@ -83,7 +89,7 @@ void TraceFirstFrame()
         timespec now {};
         if (::clock_gettime(CLOCK_BOOTTIME, &now) == 0) {
             const double nowMs = double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
-            DebugOutput("first frame " + std::to_string(std::lround(nowMs - std::strtod(since, nullptr))) + " ms");
+            ConsoleOutput("first frame " + std::to_string(std::lround(nowMs - std::strtod(since, nullptr))) + " ms");
         }
         return;
     }
@@ -99,7 +105,7 @@ void TraceFirstFrame()
         return;
     const double startMs = std::strtod(field.c_str(), nullptr) * 1000.0 / double(ticksPerSecond);
     const double nowMs = double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
-    DebugOutput("first frame " + std::to_string(std::lround(nowMs - startMs)) + " ms");
+    ConsoleOutput("first frame " + std::to_string(std::lround(nowMs - startMs)) + " ms");
 }
 
 // Whether the renderer draws through an OpenGL driver that rasterises on the processor
@@ -403,7 +409,7 @@ std::unique_ptr<IMDisplay> IMDisplay::OpenWindow(const std::wstring& title, bool
 {
     std::unique_ptr<IMDisplay> display(new IMDisplay());
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        ReportSdlError("video initialisation failed");
+        ReportSdlFailure("video initialisation failed");
         return nullptr;
     }
     display->initFlags = SDL_INIT_VIDEO;
@@ -417,7 +423,7 @@ std::unique_ptr<IMDisplay> IMDisplay::OpenWindow(const std::wstring& title, bool
         const std::string why = x ? std::string("DISPLAY=") + x + " cannot be reached"
             : wayland ? std::string("WAYLAND_DISPLAY=") + wayland + " cannot be reached"
                       : std::string("neither DISPLAY nor WAYLAND_DISPLAY is set");
-        DebugOutput("display: no display to show the window on (" + why + ")");
+        ConsoleOutput("display: no display to show the window on (" + why + ")");
         return nullptr;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
@@ -460,7 +466,7 @@ std::unique_ptr<IMDisplay> IMDisplay::OpenWindow(const std::wstring& title, bool
     }
     display->window = SDL_CreateWindow(WideToUtf8(title).c_str(), x, y, width, height, flags);
     if (!display->window) {
-        ReportSdlError("window creation failed");
+        ReportSdlFailure("window creation failed");
         return nullptr;
     }
     if (!forceSoftware)
@@ -482,7 +488,7 @@ std::unique_ptr<IMDisplay> IMDisplay::OpenWindow(const std::wstring& title, bool
             display->renderer = SDL_CreateSoftwareRenderer(display->surface);
     }
     if (!display->renderer) {
-        ReportSdlError("renderer creation failed");
+        ReportSdlFailure("renderer creation failed");
         return nullptr;
     }
     if (!display->FinishOpening(kCanvasWidth, kCanvasHeight))
