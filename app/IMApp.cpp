@@ -16,6 +16,7 @@
 #include "app/Credits.h"
 #include "app/DefaultInstruction.h"
 #include "app/ExitDialog.h"
+#include "app/GameWindow.h"
 #include "app/Praise.h"
 #include "app/ResultsScreen.h"
 #include "app/StartScreen.h"
@@ -43,8 +44,9 @@ T* IMApp<T>::Instance(const std::wstring& windowTitle, bool windowed)
     if (instance == nullptr) {
         T* app = new T();
         instance = app;
-        app->mainWindow = windowMaker ? windowMaker(windowTitle, windowed) : IMWindow::Create(windowTitle, windowed);
+        app->mainWindow = windowMaker ? windowMaker(windowTitle, windowed) : OpenGameWindow(windowTitle, windowed);
         if (app->mainWindow != nullptr) {
+            DressInSkin();
             IMKeyboardSignal& keys = app->mainWindow->sigKeyDown;
             keys.connect([app](const IMKeyboardEvent& e) { return app->OnHelpKey(e); });
             keys.connect([app](const IMKeyboardEvent& e) { return app->OnKeyDown(e); });
