@@ -29,12 +29,7 @@
 #include <cstdlib>
 #include <iterator>
 
-// NOTE: GCC's -Wmaybe-uninitialized misreads the empty group of an ungrouped Signals2
-// connection once connect() is inlined (seen with the sanitizers' optimisation).
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
+IM_SIGNALS2_INLINE_CONNECT_BEGIN
 
 // ---- instance and shut-down ----
 
@@ -506,6 +501,4 @@ void IMApp<T>::CloseResultsScreen()
 
 template class IMApp<App>;
 
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+IM_SIGNALS2_INLINE_CONNECT_END
