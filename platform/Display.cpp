@@ -249,11 +249,14 @@ std::unique_ptr<IMDisplay> IMDisplay::OpenWindow(const std::wstring& title, bool
             height = desktop.h;
         }
     }
-    display->window = SDL_CreateWindow(WideToUtf8(title).c_str(), x, y, width, height, flags);
+    const std::string utf8Title = WideToUtf8(title);
+    display->window = SDL_CreateWindow(utf8Title.c_str(), x, y, width, height, flags);
     if (!display->window) {
         ReportSdlFailure("window creation failed");
         return nullptr;
     }
+    // SDL writes the title's UTF-8 bytes into WM_NAME as if they were Latin-1.
+    SetWindowNameProperty(display->window, utf8Title);
     if (!forceSoftware)
         display->renderer = SDL_CreateRenderer(display->window, -1,
             SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);

@@ -1,7 +1,10 @@
 #include "platform/XServer.h"
 
+#include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -40,4 +43,25 @@ XServerTraits AskXServer()
     traits.windowManager = check != None && WindowManagerCheck(x, check) == check;
     XCloseDisplay(x);
     return traits;
+}
+
+bool SetWindowNameProperty(SDL_Window* window, const std::string& utf8Title)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11
+        || info.info.x11.display == nullptr)
+        return false;
+    Display* x = info.info.x11.display;
+    // XStdICCTextStyle: STRING when every character is Latin-1, COMPOUND_TEXT otherwise.
+    char* list[] = { const_cast<char*>(utf8Title.c_str()) };
+    XTextProperty property {};
+    // A positive answer counts characters no encoding of the property holds (they become a
+    // default character); the rest of the title is still right.
+    if (Xutf8TextListToTextProperty(x, list, 1, XStdICCTextStyle, &property) < 0 || property.value == nullptr)
+        return false;
+    XSetWMName(x, info.info.x11.window, &property);
+    XFree(property.value);
+    XFlush(x);
+    return true;
 }
