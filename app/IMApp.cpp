@@ -16,6 +16,7 @@
 #include "app/Credits.h"
 #include "app/DefaultInstruction.h"
 #include "app/ExitDialog.h"
+#include "app/GameWindow.h"
 #include "app/Praise.h"
 #include "app/ResultsScreen.h"
 #include "app/StartScreen.h"
@@ -29,12 +30,7 @@
 #include <cstdlib>
 #include <iterator>
 
-// NOTE: GCC's -Wmaybe-uninitialized misreads the empty group of an ungrouped Signals2
-// connection once connect() is inlined (seen with the sanitizers' optimisation).
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
+IM_SIGNALS2_INLINE_CONNECT_BEGIN
 
 // ---- instance and shut-down ----
 
@@ -44,8 +40,9 @@ T* IMApp<T>::Instance(const std::wstring& windowTitle, bool windowed)
     if (instance == nullptr) {
         T* app = new T();
         instance = app;
-        app->mainWindow = windowMaker ? windowMaker(windowTitle, windowed) : IMWindow::Create(windowTitle, windowed);
+        app->mainWindow = windowMaker ? windowMaker(windowTitle, windowed) : OpenGameWindow(windowTitle, windowed);
         if (app->mainWindow != nullptr) {
+            DressInSkin();
             IMKeyboardSignal& keys = app->mainWindow->sigKeyDown;
             keys.connect([app](const IMKeyboardEvent& e) { return app->OnHelpKey(e); });
             keys.connect([app](const IMKeyboardEvent& e) { return app->OnKeyDown(e); });
@@ -509,6 +506,4 @@ void IMApp<T>::CloseResultsScreen()
 
 template class IMApp<App>;
 
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+IM_SIGNALS2_INLINE_CONNECT_END

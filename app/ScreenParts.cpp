@@ -1,6 +1,6 @@
 #include "app/ScreenParts.h"
 
-#include "graphics/TextLabel.h"
+#include "widgets/TextLabel.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 
 #include "framework/Dialog.h"
 #include "framework/StaticPicture.h"
-#include "graphics/TextView.h"
+#include "widgets/TextView.h"
 
 #include <cstdint>
 #include <functional>

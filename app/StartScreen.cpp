@@ -2,7 +2,7 @@
 
 #include "app/ScreenParts.h"
 #include "framework/Button.h"
-#include "graphics/TextLabel.h"
+#include "widgets/TextLabel.h"
 #include "platform/MessageCodes.h"
 #include "widgets/EditBar.h"
 #include "widgets/Scroll.h"

@@ -12,6 +12,10 @@ UNIT_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 folder, process_status, load_before, load_after = sys.argv[1:5]
 rows = []  # (figure, value, budget, verdict)
 
+# A full present of a 1920 x 1080 screen scales the whole canvas; it must leave most of a
+# 60 Hz frame (16.7 ms) to drawing.
+LETTERBOX_BUDGET_MS = 8.0
+
 
 def load(name):
     """Benchmark name -> (mean real time in ms, error message or None)."""
@@ -85,6 +89,13 @@ plain = figure(yuv, "BM_YuvPlain", "YUV 4:2:0 -> texels 320x240, plain")
 simd = figure(yuv, "BM_YuvSse2", "YUV 4:2:0 -> texels 320x240, SSE2")
 if plain and simd:
     rows.append(("YUV SSE2 speed-up over plain", "%.1fx" % (plain / simd), "-", "INFO"))
+
+letterbox, _ = load("letterbox")
+plain = figure(letterbox, "BM_LetterboxPlain", "letterbox 800x600 -> 1440x1080, plain")
+# A full present of the software renderer on a 1920 x 1080 screen scales the whole canvas.
+simd = figure(letterbox, "BM_LetterboxSse2", "letterbox 800x600 -> 1440x1080, SSE2", LETTERBOX_BUDGET_MS)
+if plain and simd:
+    rows.append(("letterbox SSE2 speed-up over plain", "%.1fx" % (plain / simd), "-", "INFO"))
 
 try:
     with open(os.path.join(folder, "process.txt"), encoding="utf-8") as f:

@@ -1,11 +1,11 @@
 // Text rendering costs: rasterising glyphs (first use against a shared, live texture) and laying
 // out and drawing a description-sized text of 901 characters with wrapping.
 
-#include "framework/PaintDevice.h"
+#include "graphics/PaintDevice.h"
 #include "graphics/FontRegistry.h"
 #include "graphics/ResourceManager.h"
 #include "graphics/TextTexture.h"
-#include "graphics/TextView.h"
+#include "widgets/TextView.h"
 #include "platform/Display.h"
 
 #include <benchmark/benchmark.h>

@@ -1,8 +1,8 @@
 #include "framework/Control.h"
 
 #include "framework/Dialog.h"
+#include "graphics/PaintDevice.h"
 #include "platform/MessageCodes.h"
-#include "framework/PaintDevice.h"
 
 IMControl::IMControl(IMDialog* parent, int layer) : parent(parent)
 {

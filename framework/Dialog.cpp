@@ -7,10 +7,11 @@
 #include "framework/Dialog.h"
 
 #include "framework/Button.h"
-#include "platform/MessageCodes.h"
-#include "framework/PaintDevice.h"
 #include "framework/StaticPicture.h"
-#include "graphics/ResourceManager.h"
+#include "framework/Window.h"
+#include "graphics/PaintDevice.h"
+#include "platform/Display.h"
+#include "platform/MessageCodes.h"
 
 #include <algorithm>
 
@@ -28,11 +29,12 @@ private:
     int& depth;
 };
 
+// The main window's canvas (the game's 800 x 600 before there is a window).
 RECT WholeBackBuffer()
 {
-    if (resourceManager)
-        return RECT { 0, 0, resourceManager->BackBufferWidth(), resourceManager->BackBufferHeight() };
-    return RECT { 0, 0, IMResourceManager::kBackBufferWidth, IMResourceManager::kBackBufferHeight };
+    if (windowHandle)
+        return RECT { 0, 0, windowHandle->CanvasWidth(), windowHandle->CanvasHeight() };
+    return RECT { 0, 0, IMDisplay::kCanvasWidth, IMDisplay::kCanvasHeight };
 }
 
 // Removes `child` from the map; drops the layer entry that becomes empty. True when found.

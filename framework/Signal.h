@@ -18,18 +18,24 @@
 #include "framework/Event.h"
 
 // NOTE: GCC's -Wmaybe-uninitialized misreads the empty group key of an ungrouped Signals2
-// connection once connect() is inlined (seen with the sanitizers' optimisation).
+// connection once connect() is inlined (seen with the sanitizers' optimisation). The warning
+// is kept off around the Signals2 headers, and a file whose code inlines such connect() calls
+// (handlers connected as lambdas) brackets that code with these two.
 #if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#define IM_SIGNALS2_INLINE_CONNECT_BEGIN \
+    _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wmaybe-uninitialized\"")
+#define IM_SIGNALS2_INLINE_CONNECT_END _Pragma("GCC diagnostic pop")
+#else
+#define IM_SIGNALS2_INLINE_CONNECT_BEGIN
+#define IM_SIGNALS2_INLINE_CONNECT_END
 #endif
+
+IM_SIGNALS2_INLINE_CONNECT_BEGIN
 #include <boost/bind/bind.hpp>
 #include <boost/signals2/last_value.hpp>
 #include <boost/signals2/shared_connection_block.hpp>
 #include <boost/signals2/signal.hpp>
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+IM_SIGNALS2_INLINE_CONNECT_END
 
 #include <memory>
 #include <utility>

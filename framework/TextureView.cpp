@@ -1,6 +1,6 @@
 #include "framework/TextureView.h"
 
-#include "framework/PaintDevice.h"
+#include "graphics/PaintDevice.h"
 #include "graphics/ResourceManager.h"
 
 #include <cmath>

@@ -1,18 +1,12 @@
 #include "framework/Window.h"
 
-#include "graphics/ImageDecoder.h"
-#include "graphics/ResourceManager.h"
-#include "graphics/Skin.h"
+#include "graphics/FrameDevice.h"
 #include "platform/Cursor.h"
 #include "platform/Debug.h"
 #include "platform/Display.h"
-#include "platform/FontSource.h"
 #include "platform/Keyboard.h"
 #include "platform/MessageCodes.h"
-#include "platform/Resources.h"
 #include "platform/Text.h"
-
-#include <malloc.h>
 
 #include <algorithm>
 #include <exception>
@@ -23,7 +17,6 @@ IMDisplay* windowHandle = nullptr;
 
 namespace {
 
-constexpr uint16_t windowIconResource = 500;
 constexpr uint32_t WM_ENTERSIZEMOVE_CODE = 0x0231;
 constexpr uint32_t WM_EXITSIZEMOVE_CODE = 0x0232;
 // Messages posted in one pass by the handlers of that pass are taken in further rounds of
@@ -43,8 +36,8 @@ uint32_t RemoveTimerMessage()
 
 } // namespace
 
-IMWindow::IMWindow(std::unique_ptr<IMDisplay> d, bool windowed)
-    : IMDialog(nullptr, nullptr, 0), display(std::move(d))
+IMWindow::IMWindow(std::unique_ptr<IMDisplay> d, IMFrameDevice* frameDevice)
+    : IMDialog(nullptr, nullptr, 0), display(std::move(d)), frame(frameDevice)
 {
     translator.AttachDisplay(display.get());
 }
@@ -53,46 +46,30 @@ IMWindow* IMWindow::Open(std::unique_ptr<IMDisplay> display, bool windowed)
 {
     if (!display)
         return nullptr;
+    IMFrameDevice* frame = nullptr;
     try {
-        IMResourceManager::Startup(display.get(), windowed);
+        frame = StartFrameDevice(display.get(), windowed);
     } catch (const std::exception& e) {
-        DebugOutput(std::string_view(e.what()));
+        ConsoleOutput(std::string_view(e.what()));
         return nullptr;
     }
     uiThread = std::this_thread::get_id();
     RemoveTimerMessage();
     windowHandle = display.get();
-    auto* window = new IMWindow(std::move(display), windowed);
+    auto* window = new IMWindow(std::move(display), frame);
     rootWindow = window;
     window->SetDirty(true);
     return window;
 }
 
-IMWindow* IMWindow::Create(const std::wstring& title, bool windowed)
+IMWindow* IMWindow::Create(const std::wstring& title, bool windowed,
+    const std::function<void()>& whileOpening)
 {
-    // Pictures, decoded frames and sound buffers come and go with the screens. Blocks of
-    // 128 KB and more are mapped on their own (glibc would otherwise raise that threshold as
-    // such blocks are freed and serve them from the heap, where freed memory stays resident),
-    // so that what a screen frees goes back to the system.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    // Every thread allocates from the one heap: an arena of its own would keep the blocks a
-    // decoding thread freed resident, even after the thread has ended.
-    mallopt(M_ARENA_MAX, 1);
-    // Every screen writes in Arial and wears the skin: the face is looked up and the skin
-    // decoded while the window manager takes the window. Not earlier: while the process has a
-    // single thread, the C library reads files without locking, and starting the video system
-    // reads the keyboard's compose table a character at a time.
-    auto display = IMDisplay::OpenWindow(title, windowed, [] {
-        PrepareFontFaces({ L"Arial" });
-        PrepareSkin();
-    });
+    auto display = IMDisplay::OpenWindow(title, windowed, whileOpening);
     if (!display) {
-        DebugOutput(L"The game window could not be opened.");
+        ConsoleOutput(L"The window could not be opened.");
         return nullptr;
     }
-    // A missing or damaged icon leaves the desktop's default one.
-    if (auto icon = DecodeImage(FindNumberedResource(windowIconResource)))
-        display->SetIcon(icon->bgra.data(), icon->width, icon->height, icon->width * 4);
     return Open(std::move(display), windowed);
 }
 
@@ -100,7 +77,7 @@ IMWindow* IMWindow::CreateHeadless(int width, int height, int outputWidth, int o
 {
     auto display = IMDisplay::OpenHeadless(width, height, outputWidth, outputHeight);
     if (!display) {
-        DebugOutput(L"The headless display could not be opened.");
+        ConsoleOutput(L"The headless display could not be opened.");
         return nullptr;
     }
     return Open(std::move(display), true);
@@ -111,7 +88,8 @@ IMWindow::~IMWindow()
     ProcessPendingDeletes();
     // The screens go while the services they release textures and sounds to still exist.
     DeleteChildren();
-    IMResourceManager::Shutdown();
+    frame = nullptr;
+    StopFrameDevice();
     if (rootWindow == this)
         rootWindow = nullptr;
     if (windowHandle == display.get())
@@ -165,9 +143,9 @@ long IMWindow::RemoveTimer(int id)
 
 void IMWindow::RequestPassWithin(uint32_t ms) { passWithin = std::min(passWithin, ms); }
 
-bool IMWindow::DeviceLost() const { return resourceManager != nullptr && resourceManager->IsDeviceLost(); }
+bool IMWindow::DeviceLost() const { return frame != nullptr && frame->IsDeviceLost(); }
 
-uint32_t IMWindow::FrameCount() const { return resourceManager ? resourceManager->frameCount : 0; }
+uint32_t IMWindow::FrameCount() const { return frame ? frame->frameCount : 0; }
 
 void IMWindow::DispatchQueued()
 {
@@ -229,7 +207,7 @@ void IMWindow::HandleMessage(const IMWindowMessage& msg)
         inactive = msg.wParam == IM_SIZE_MINIMIZED;
         break;
     case WM_PAINT:
-        if (resourceManager != nullptr && (!resourceManager->IsDeviceLost() || resourceManager->RecoverDevice()))
+        if (frame != nullptr && (!frame->IsDeviceLost() || frame->RecoverDevice()))
             SetDirty(true);
         break;
     case WM_CLOSE:
@@ -312,10 +290,10 @@ void CollectChanges(const IMControl* control, POINT origin, const RECT& clip, RE
 
 long IMWindow::Render()
 {
-    if (inactive || resourceManager == nullptr)
+    if (inactive || frame == nullptr)
         return 0;
     if (IsDirty()) {
-        const RECT whole { 0, 0, resourceManager->BackBufferWidth(), resourceManager->BackBufferHeight() };
+        const RECT whole { 0, 0, frame->BackBufferWidth(), frame->BackBufferHeight() };
         RECT area = whole;
         std::vector<const IMControl*> changed;
         if (partialFrames && !IsSelfDirty()) {
@@ -327,9 +305,9 @@ long IMWindow::Render()
         }
         // What changed on screen: the area, and wherever a changed control turns out to draw.
         RECT changedArea = area;
-        resourceManager->BeginScene();
+        frame->BeginScene();
         if (EqualRect(area, whole)) {
-            resourceManager->Clear();
+            frame->Clear();
             Paint(IMEvent(this, WM_PAINT));
         } else {
             // A control may draw beyond its rectangle (a rotated picture), and a stretched
@@ -337,14 +315,14 @@ long IMWindow::Render()
             // grows to hold them and the frame is drawn again. (Redrawn whole, an unchanged
             // stretched picture gives the pixels it gave before: they need no present.)
             for (int attempt = 0;; ++attempt) {
-                resourceManager->ClearArea(area);
-                resourceManager->redrawArea = &area;
+                frame->ClearArea(area);
+                frame->redrawArea = &area;
                 Paint(IMEvent(this, WM_PAINT));
-                resourceManager->redrawArea = nullptr;
+                frame->redrawArea = nullptr;
                 for (const IMControl* control : changed)
                     changedArea = UnionRect(changedArea, control->paintedBounds);
                 IntersectRect(changedArea, changedArea, whole);
-                RECT grown = UnionRect(UnionRect(area, changedArea), resourceManager->CutStretchedQuads());
+                RECT grown = UnionRect(UnionRect(area, changedArea), frame->CutStretchedQuads());
                 IntersectRect(grown, grown, whole);
                 if (EqualRect(grown, area))
                     break;
@@ -353,21 +331,19 @@ long IMWindow::Render()
                     changedArea = whole;
             }
         }
-        ++resourceManager->frameCount;
-        resourceManager->EndScene();
+        ++frame->frameCount;
+        frame->EndScene();
         if (EqualRect(changedArea, whole))
-            resourceManager->Present();
+            frame->Present();
         else
-            resourceManager->PresentArea(changedArea);
+            frame->PresentArea(changedArea);
         lastFrameArea = area;
         SetDirty(false);
-        // The first screen holds what it shows: the pictures registered for later screens
-        // need not stay decoded meanwhile.
         if (framesDrawn == 0)
-            resourceManager->DropUnheldPictures();
+            frame->FirstFrameShown();
         ++framesDrawn;
     } else {
-        ++resourceManager->frameCount;
+        ++frame->frameCount;
     }
     return 0;
 }

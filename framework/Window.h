@@ -21,13 +21,17 @@
 #include <string>
 
 class IMDisplay;
+class IMFrameDevice;
 
 class IMWindow : public IMDialog {
 public:
-    // Opens the real window (full screen unless `windowed`) with `title`, starts the resource
-    // manager on it and sets `rootWindow` and `windowHandle`. Null, with a diagnostic line,
-    // when there is no display or no renderer.
-    static IMWindow* Create(const std::wstring& title, bool windowed);
+    // Opens the real window (full screen unless `windowed`) with `title`, starts the drawing
+    // device on it and sets `rootWindow` and `windowHandle`. A plain window: no skin, icon or
+    // font faces; the program adds what it wants. `whileOpening` runs while the window is
+    // being made (IMDisplay::OpenWindow). Null, with a line on standard error saying why, when
+    // there is no display or no renderer.
+    static IMWindow* Create(const std::wstring& title, bool windowed,
+        const std::function<void()>& whileOpening = {});
     // The same over an in-memory display of width x height: no window, the cursor simulated,
     // input only through InjectMessage, posted messages and pushed SDL events. With an output
     // size, frames are presented letterboxed into an in-memory window of that size.
@@ -37,7 +41,7 @@ public:
     // The message loop: passes until the window quits; returns 0.
     static int Run(IMWindow* window);
 
-    // Deletes the released and remaining screens, shuts the resource manager down, clears
+    // Deletes the released and remaining screens, stops the drawing device, clears
     // `rootWindow` and `windowHandle`, closes the display and deletes the timers.
     ~IMWindow() override;
 
@@ -109,12 +113,14 @@ public:
     std::function<bool()> closeRequested {};
 
 private:
-    IMWindow(std::unique_ptr<IMDisplay> display, bool windowed);
+    IMWindow(std::unique_ptr<IMDisplay> display, IMFrameDevice* frame);
     static IMWindow* Open(std::unique_ptr<IMDisplay> display, bool windowed);
     bool DeviceLost() const;
     void DispatchQueued();
 
     std::unique_ptr<IMDisplay> display;
+    // The drawing device the frames go to (the process-wide one); null once stopped.
+    IMFrameDevice* frame { nullptr };
     IMTimerTable timers;
     IMEventTranslator translator;
     bool quitting { false };

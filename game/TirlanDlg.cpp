@@ -1,17 +1,13 @@
 #include "game/TirlanDlg.h"
 
 #include "framework/Button.h"
-#include "platform/MessageCodes.h"
+#include "framework/Signal.h"
 #include "framework/StaticPicture.h"
 #include "game/Levels.h"
 #include "game/Random.h"
+#include "platform/MessageCodes.h"
 
-// NOTE: GCC's -Wmaybe-uninitialized misreads the empty group of an ungrouped Signals2
-// connection once connect() is inlined (seen with the sanitizers' optimisation).
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
+IM_SIGNALS2_INLINE_CONNECT_BEGIN
 
 namespace {
 // The tint index chosen last by any puzzle; 10 matches none of the three.
@@ -163,6 +159,4 @@ void TirlanDlg::Complete()
     FireSignal(sigCompleted, IMEvent(this, 0));
 }
 
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+IM_SIGNALS2_INLINE_CONNECT_END

@@ -6,7 +6,6 @@
 #include "graphics/ResourceManager.h"
 
 #include "graphics/ImageDecoder.h"
-#include "graphics/Skin.h"
 #include "platform/Clock.h"
 #include "platform/Debug.h"
 #include "platform/Resources.h"
@@ -139,20 +138,26 @@ void IMResourceManager::Startup(IMDisplay* window, bool windowed)
     }
     resourceManager = new IMResourceManager(window, windowed);
     SetPaintDevice(resourceManager);
-    RegisterSkin(*resourceManager);
 }
 
 void IMResourceManager::Shutdown()
 {
     if (!resourceManager)
         return;
-    ReleaseSkin(*resourceManager);
     DebugOutput(resourceManager->FrameRateLine());
     if (GetPaintDevice() == resourceManager)
         SetPaintDevice(nullptr);
     delete resourceManager;
     resourceManager = nullptr;
 }
+
+IMFrameDevice* StartFrameDevice(IMDisplay* display, bool windowed)
+{
+    IMResourceManager::Startup(display, windowed);
+    return resourceManager;
+}
+
+void StopFrameDevice() { IMResourceManager::Shutdown(); }
 
 IMResourceManager::IMResourceManager(IMDisplay* display, bool isWindowed)
     : window(display)

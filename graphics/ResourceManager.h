@@ -19,7 +19,7 @@
 //
 // Everything here runs on the user-interface thread.
 
-#include "framework/PaintDevice.h"
+#include "graphics/FrameDevice.h"
 #include "platform/Geometry.h"
 #include "platform/Display.h"
 
@@ -77,23 +77,23 @@ private:
     const uint8_t* Resident(int& pitch) const;
 };
 
-class IMResourceManager final : public IMPaintDevice {
+class IMResourceManager final : public IMFrameDevice {
 public:
     // Window size the manager asks of the display, and the full-screen refresh rate it notes.
     static constexpr int kBackBufferWidth = 800;
     static constexpr int kBackBufferHeight = 600;
     static constexpr uint32_t kRefreshRate = 75;
 
-    // Creates the process-wide manager on `window` (not owned; must outlive the manager), sets
-    // `resourceManager` and the paint device, and registers the skin textures. Throws
+    // Creates the process-wide manager on `window` (not owned; must outlive the manager) and
+    // sets `resourceManager` and the paint device; the table starts empty. Throws
     // std::runtime_error("Не могу создать устройство Direct3D") when there is no display.
     static void Startup(IMDisplay* window, bool windowed);
-    // Releases the skin textures, writes the "FPS: " line, destroys the manager; afterwards
-    // `resourceManager` and the paint device are null. Does nothing when not started.
+    // Writes the "FPS: " line, destroys the manager; afterwards `resourceManager` and the
+    // paint device are null. Does nothing when not started.
     static void Shutdown();
 
-    // A manager without the process-wide side effects (no skin, no global pointers); tests
-    // use it directly. `window` must not be null and must outlive the manager.
+    // A manager without the process-wide side effects (no global pointers); tests use it
+    // directly. `window` must not be null and must outlive the manager.
     IMResourceManager(IMDisplay* window, bool windowed);
     ~IMResourceManager() override;
     IMResourceManager(const IMResourceManager&) = delete;
@@ -132,7 +132,7 @@ public:
     // screen shows then cost no memory. A texture written to (UpdateTexture) stays decoded.
     void KeepCompressedWhileUnheld(int index, std::span<const uint8_t> picture);
     // Lets go of the texels of every picture kept compressed that only its registration holds
-    // (the window does so once its first frame is shown).
+    // (done once the first frame is shown).
     void DropUnheldPictures();
 
     // Rebuilds an evicted texture from its pixel copy.
@@ -162,35 +162,30 @@ public:
     void DrawQuad(int textureIndex, const RECT& dest, const RECT* source, uint32_t colour,
         float angle) override;
 
-    // Frame operations of the main window. Clear fills the canvas opaque black and resets the
-    // viewport to the whole canvas; Present shows the canvas. Begin/EndScene bracket the
-    // painting of the tree.
-    void Clear();
-    void BeginScene();
-    void EndScene();
-    void Present();
-    // A frame that redraws only `area` (back-buffer pixels): ClearArea fills it black and
-    // keeps drawing inside it; PresentArea shows only what lies in it and lifts the limit.
-    void ClearArea(const RECT& area);
-    void PresentArea(const RECT& area);
+    // IMFrameDevice: the frame operations of the main window. Clear fills the canvas opaque
+    // black and resets the viewport to the whole canvas; Present shows the canvas.
+    void Clear() override;
+    void BeginScene() override;
+    void EndScene() override;
+    void Present() override;
+    void ClearArea(const RECT& area) override;
+    void PresentArea(const RECT& area) override;
     // Stretched pictures the area cut since ClearArea (IMDisplay::CutStretchedQuads).
-    RECT CutStretchedQuads() const { return window->CutStretchedQuads(); }
-
+    RECT CutStretchedQuads() const override { return window->CutStretchedQuads(); }
     // Device loss: true when the display reported a reset that has not been recovered.
-    bool IsDeviceLost();
+    bool IsDeviceLost() override;
     // Evicts every texture and rebuilds the display; true when drawing works again.
     // Textures come back one by one as they are drawn or updated.
-    bool RecoverDevice();
+    bool RecoverDevice() override;
+    // Pictures registered for later screens need not stay decoded while the first one shows.
+    void FirstFrameShown() override { DropUnheldPictures(); }
 
     IMDisplay* Window() const { return window; }
     bool IsWindowed() const { return windowed; }
-    int BackBufferWidth() const { return backBufferWidth; }
-    int BackBufferHeight() const { return backBufferHeight; }
+    int BackBufferWidth() const override { return backBufferWidth; }
+    int BackBufferHeight() const override { return backBufferHeight; }
     // The frame-rate line written at shutdown ("FPS: <n>").
     std::wstring FrameRateLine() const;
-
-    // Frame ticks (drawn or skipped because nothing changed); the main window counts them.
-    uint32_t frameCount { 0 };
 
 private:
     int FinishCreation(const std::wstring& name, int width, int height, TextureFormat format,

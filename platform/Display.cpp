@@ -1,6 +1,8 @@
+// The SDL window and renderer. What is asked of the X server directly lives in
+// platform/XServer.cpp, the letterbox geometry and scaler in platform/Letterbox.cpp.
+//
 // Contents:
-//   helpers                  SDL errors, first-frame trace, software OpenGL and X server
-//                            probes, scaling the canvas into the window's surface
+//   helpers                  SDL errors, first-frame trace, software OpenGL probe
 //   IMTexture                locking and unlocking a texture's pixels
 //   opening and closing      the real window, the headless display, the canvas
 //   window geometry          letterboxing the canvas in the window, the icon
@@ -11,11 +13,11 @@
 #include "platform/Display.h"
 
 #include "platform/Debug.h"
+#include "platform/Letterbox.h"
 #include "platform/Text.h"
+#include "platform/XServer.h"
 
 #include <SDL.h>
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -28,10 +30,6 @@
 #include <string>
 
 #include <unistd.h>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 // Shared between a display and its textures, so that a texture outliving its display knows
 // the renderer (and with it the texture) is gone.
@@ -50,21 +48,18 @@ void ReportSdlError(const char* what)
     DebugOutput(std::string(what) + ": " + SDL_GetError());
 }
 
+// The same for a failure that leaves the program without a window: the user is told why.
+void ReportSdlFailure(const char* what)
+{
+    ConsoleOutput(std::string(what) + ": " + SDL_GetError());
+}
+
 bool LooksLikeOutOfMemory(const char* error)
 {
     std::string text(error ? error : "");
     std::transform(text.begin(), text.end(), text.begin(),
         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text.find("memory") != std::string::npos;
-}
-
-// Floor division for possibly negative numerators (positions in the left or top bar).
-int64_t FloorDiv(int64_t a, int64_t b)
-{
-    int64_t q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0)))
-        --q;
-    return q;
 }
 
 SDL_Rect ToSdl(const RECT& r) { return SDL_Rect { r.left, r.top, r.right - r.left, r.bottom - r.top }; }
@@ -83,7 +78,7 @@ void TraceFirstFrame()
         timespec now {};
         if (::clock_gettime(CLOCK_BOOTTIME, &now) == 0) {
             const double nowMs = double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
-            DebugOutput("first frame " + std::to_string(std::lround(nowMs - std::strtod(since, nullptr))) + " ms");
+            ConsoleOutput("first frame " + std::to_string(std::lround(nowMs - std::strtod(since, nullptr))) + " ms");
         }
         return;
     }
@@ -99,7 +94,7 @@ void TraceFirstFrame()
         return;
     const double startMs = std::strtod(field.c_str(), nullptr) * 1000.0 / double(ticksPerSecond);
     const double nowMs = double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
-    DebugOutput("first frame " + std::to_string(std::lround(nowMs - startMs)) + " ms");
+    ConsoleOutput("first frame " + std::to_string(std::lround(nowMs - startMs)) + " ms");
 }
 
 // Whether the renderer draws through an OpenGL driver that rasterises on the processor
@@ -124,217 +119,11 @@ bool DrawsThroughSoftwareOpenGl(SDL_Renderer* renderer)
     return false;
 }
 
-// What the window is opened on, learnt from an X server on a connection of its own before
-// any window exists.
-struct ServerTraits {
-    // The server offers no direct rendering (DRI2 or DRI3), as Xvfb and remote displays do:
-    // OpenGL would rasterise on the processor, and merely loading that driver costs some
-    // 60 MB.
-    bool withoutDirectRendering { false };
-    // A window manager that carries out full-screen requests (EWMH) runs.
-    bool windowManager { true };
-};
-
-// The window manager's check window, when one announces itself on the root window.
-Window WindowManagerCheck(Display* x, Window on)
-{
-    const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", True);
-    if (check == None)
-        return None;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    Window found = None;
-    if (XGetWindowProperty(x, on, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success
-        && type == XA_WINDOW && format == 32 && count == 1 && data != nullptr)
-        found = *reinterpret_cast<Window*>(data);
-    if (data != nullptr)
-        XFree(data);
-    return found;
-}
-
-ServerTraits AskServer()
-{
-    ServerTraits traits;
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver == nullptr || std::strcmp(driver, "x11") != 0)
-        return traits;
-    Display* x = XOpenDisplay(nullptr);
-    if (x == nullptr)
-        return traits;
-    int opcode = 0, event = 0, error = 0;
-    const bool direct = XQueryExtension(x, "DRI3", &opcode, &event, &error) || XQueryExtension(x, "DRI2", &opcode, &event, &error);
-    traits.withoutDirectRendering = !direct;
-    // A live manager's check window names itself (a stale property of a dead one does not).
-    const Window check = WindowManagerCheck(x, DefaultRootWindow(x));
-    traits.windowManager = check != None && WindowManagerCheck(x, check) == check;
-    XCloseDisplay(x);
-    return traits;
-}
-
 bool IsPlainXrgb(const SDL_Surface* surface)
 {
     const SDL_PixelFormat* f = surface->format;
     return f->BytesPerPixel == 4 && f->Rmask == 0x00FF0000u && f->Gmask == 0x0000FF00u
         && f->Bmask == 0x000000FFu;
-}
-
-// Mixes two 0xAARRGGBB words, `weight` (0..256) parts of b to 256 - weight of a.
-inline uint32_t Mix(uint32_t a, uint32_t b, uint32_t weight)
-{
-    const uint32_t keep = 256 - weight;
-    const uint32_t rb = (((a & 0x00FF00FFu) * keep + (b & 0x00FF00FFu) * weight) >> 8) & 0x00FF00FFu;
-    const uint32_t ag = (((a >> 8) & 0x00FF00FFu) * keep + ((b >> 8) & 0x00FF00FFu) * weight) & 0xFF00FF00u;
-    return rb | ag;
-}
-
-// Mixes `count` words of `a` and `b` into `out`, as Mix does with one `weight` for all. Each
-// channel is (a * (256 - weight) + b * weight) >> 8, at most 255 * 256: it fits 16 bits, so
-// eight channels (two words) are mixed at once where SSE2 is there, with the same results.
-void MixRow(const uint32_t* a, const uint32_t* b, uint32_t* out, int count, uint32_t weight)
-{
-    int x = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i keep = _mm_set1_epi16(static_cast<int16_t>(256 - weight));
-    const __m128i take = _mm_set1_epi16(static_cast<int16_t>(weight));
-    for (; x + 4 <= count; x += 4) {
-        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
-        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
-        const __m128i low = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(va, zero), keep),
-                                               _mm_mullo_epi16(_mm_unpacklo_epi8(vb, zero), take)), 8);
-        const __m128i high = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(va, zero), keep),
-                                                _mm_mullo_epi16(_mm_unpackhi_epi8(vb, zero), take)), 8);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
-    }
-#endif
-    for (; x < count; ++x)
-        out[x] = Mix(a[x], b[x], weight);
-}
-
-// Where output pixel `i` of a box `boxSize` wide samples a canvas `canvasSize` wide: the two
-// canvas pixels and the weight (0..256) of the second. Pixel centres map onto each other.
-struct Sample {
-    int first;
-    int second;
-    uint32_t weight;
-};
-
-// Mixes one canvas row `src` across into `out`: word x is Mix(src[first], src[second], weight)
-// of `columns[x]`, with `weights` holding each column's weight four times (once per channel).
-// Where SSE2 is there, four words are mixed at once, with the same results.
-void MixColumns(const uint32_t* src, const Sample* columns, const uint16_t* weights, uint32_t* out, int count)
-{
-    int x = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i whole = _mm_set1_epi16(256);
-    for (; x + 4 <= count; x += 4) {
-        const Sample* c = columns + x;
-        const __m128i va = _mm_set_epi32(static_cast<int>(src[c[3].first]), static_cast<int>(src[c[2].first]),
-            static_cast<int>(src[c[1].first]), static_cast<int>(src[c[0].first]));
-        const __m128i vb = _mm_set_epi32(static_cast<int>(src[c[3].second]), static_cast<int>(src[c[2].second]),
-            static_cast<int>(src[c[1].second]), static_cast<int>(src[c[0].second]));
-        const __m128i takeLow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 4 * x));
-        const __m128i takeHigh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 4 * x + 8));
-        const __m128i keepLow = _mm_sub_epi16(whole, takeLow);
-        const __m128i keepHigh = _mm_sub_epi16(whole, takeHigh);
-        const __m128i low = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(va, zero), keepLow),
-                                               _mm_mullo_epi16(_mm_unpacklo_epi8(vb, zero), takeLow)), 8);
-        const __m128i high = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(va, zero), keepHigh),
-                                                _mm_mullo_epi16(_mm_unpackhi_epi8(vb, zero), takeHigh)), 8);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
-    }
-#else
-    (void)weights;
-#endif
-    for (; x < count; ++x)
-        out[x] = Mix(src[columns[x].first], src[columns[x].second], columns[x].weight);
-}
-
-Sample SampleAt(int i, int boxSize, int canvasSize)
-{
-    const int64_t fixed = ((int64_t(2 * i + 1) * canvasSize) << 16) / (int64_t(2) * boxSize) - 32768;
-    const int64_t limit = int64_t(canvasSize - 1) << 16;
-    const int64_t u = std::clamp<int64_t>(fixed, 0, limit);
-    const int first = int(u >> 16);
-    return Sample { first, std::min(first + 1, canvasSize - 1), uint32_t((u >> 8) & 0xFF) };
-}
-
-// Copies the part `part` (window pixels, inside `box`) of the canvas image scaled into `box`
-// to `dst`. Every window pixel is a function of the canvas and its own position alone, so
-// scaling a part gives exactly the pixels that scaling the whole box gives there.
-void ScaleInto(const SDL_Surface* canvas, SDL_Surface* dst, const RECT& box, const RECT& part)
-{
-    const int boxWidth = RectWidth(box);
-    const int boxHeight = RectHeight(box);
-    const auto* srcBase = static_cast<const uint8_t*>(canvas->pixels);
-    auto* dstBase = static_cast<uint8_t*>(dst->pixels);
-    const int width = RectWidth(part);
-    if (boxWidth == canvas->w && boxHeight == canvas->h) {
-        for (int y = part.top; y < part.bottom; ++y)
-            std::memcpy(dstBase + size_t(y) * size_t(dst->pitch) + size_t(part.left) * 4,
-                srcBase + size_t(y - box.top) * size_t(canvas->pitch) + size_t(part.left - box.left) * 4,
-                size_t(width) * 4);
-        return;
-    }
-    std::vector<Sample> columns(static_cast<size_t>(width));
-    // Each column's weight once per channel, as MixColumns takes them.
-    std::vector<uint16_t> columnWeights(static_cast<size_t>(width) * 4);
-    for (int x = 0; x < width; ++x) {
-        columns[size_t(x)] = SampleAt(part.left + x - box.left, boxWidth, canvas->w);
-        std::fill_n(columnWeights.begin() + 4 * x, 4, static_cast<uint16_t>(columns[size_t(x)].weight));
-    }
-    // Each canvas row is mixed across once and kept while the window rows below still sample
-    // it; every window row then mixes two such rows. The result is the same word for word as
-    // mixing the four canvas pixels anew for every window pixel.
-    struct ScaledRow {
-        int canvasRow { -1 };
-        std::vector<uint32_t> pixels;
-    };
-    ScaledRow rows[2];
-    for (ScaledRow& r : rows)
-        r.pixels.resize(size_t(width));
-    // The row of `canvasRow`, mixed; the row of `keepRow` stays cached.
-    const auto scaledRow = [&](int canvasRow, int keepRow) -> const uint32_t* {
-        for (const ScaledRow& r : rows)
-            if (r.canvasRow == canvasRow)
-                return r.pixels.data();
-        // Window rows go down the canvas: the slot of the upper canvas row goes first.
-        ScaledRow* victim = rows[0].canvasRow <= rows[1].canvasRow ? &rows[0] : &rows[1];
-        if (victim->canvasRow == keepRow)
-            victim = victim == &rows[0] ? &rows[1] : &rows[0];
-        ScaledRow& r = *victim;
-        const auto* src = reinterpret_cast<const uint32_t*>(srcBase + size_t(canvasRow) * size_t(canvas->pitch));
-        MixColumns(src, columns.data(), columnWeights.data(), r.pixels.data(), width);
-        r.canvasRow = canvasRow;
-        return r.pixels.data();
-    };
-    for (int y = part.top; y < part.bottom; ++y) {
-        const Sample row = SampleAt(y - box.top, boxHeight, canvas->h);
-        const uint32_t* top = scaledRow(row.first, row.second);
-        const uint32_t* bottom = scaledRow(row.second, row.first);
-        auto* out = reinterpret_cast<uint32_t*>(dstBase + size_t(y) * size_t(dst->pitch)) + part.left;
-        MixRow(top, bottom, out, width, row.weight);
-    }
-}
-
-// The window pixels whose image may change when the canvas rectangle `area` changes: every
-// pixel that samples a canvas pixel in it, with a margin.
-RECT WindowPartOf(const RECT& area, const RECT& box, int canvasWidth, int canvasHeight)
-{
-    const int64_t bw = RectWidth(box);
-    const int64_t bh = RectHeight(box);
-    RECT part {
-        box.left + int32_t(FloorDiv((int64_t(area.left) - 2) * bw, canvasWidth)),
-        box.top + int32_t(FloorDiv((int64_t(area.top) - 2) * bh, canvasHeight)),
-        box.left + int32_t(-FloorDiv(-(int64_t(area.right) + 2) * bw, canvasWidth)),
-        box.top + int32_t(-FloorDiv(-(int64_t(area.bottom) + 2) * bh, canvasHeight)),
-    };
-    RECT inside {};
-    IntersectRect(inside, part, box);
-    return inside;
 }
 
 } // namespace
@@ -403,7 +192,7 @@ std::unique_ptr<IMDisplay> IMDisplay::OpenWindow(const std::wstring& title, bool
 {
     std::unique_ptr<IMDisplay> display(new IMDisplay());
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        ReportSdlError("video initialisation failed");
+        ReportSdlFailure("video initialisation failed");
         return nullptr;
     }
     display->initFlags = SDL_INIT_VIDEO;
@@ -417,7 +206,7 @@ std::unique_ptr<IMDisplay> IMDisplay::OpenWindow(const std::wstring& title, bool
         const std::string why = x ? std::string("DISPLAY=") + x + " cannot be reached"
             : wayland ? std::string("WAYLAND_DISPLAY=") + wayland + " cannot be reached"
                       : std::string("neither DISPLAY nor WAYLAND_DISPLAY is set");
-        DebugOutput("display: no display to show the window on (" + why + ")");
+        ConsoleOutput("display: no display to show the window on (" + why + ")");
         return nullptr;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
@@ -425,7 +214,9 @@ std::unique_ptr<IMDisplay> IMDisplay::OpenWindow(const std::wstring& title, bool
     // TIRLAN_RENDERER=software or =accelerated chooses; otherwise the software renderer serves
     // an X server without direct rendering, and an accelerated renderer is kept unless its
     // driver turns out to rasterise on the processor.
-    const ServerTraits server = AskServer();
+    XServerTraits server;
+    if (driver != nullptr && std::strcmp(driver, "x11") == 0)
+        server = AskXServer();
     if (whileOpening)
         whileOpening();
     const char* choice = std::getenv("TIRLAN_RENDERER");
@@ -458,11 +249,14 @@ std::unique_ptr<IMDisplay> IMDisplay::OpenWindow(const std::wstring& title, bool
             height = desktop.h;
         }
     }
-    display->window = SDL_CreateWindow(WideToUtf8(title).c_str(), x, y, width, height, flags);
+    const std::string utf8Title = WideToUtf8(title);
+    display->window = SDL_CreateWindow(utf8Title.c_str(), x, y, width, height, flags);
     if (!display->window) {
-        ReportSdlError("window creation failed");
+        ReportSdlFailure("window creation failed");
         return nullptr;
     }
+    // SDL writes the title's UTF-8 bytes into WM_NAME as if they were Latin-1.
+    SetWindowNameProperty(display->window, utf8Title);
     if (!forceSoftware)
         display->renderer = SDL_CreateRenderer(display->window, -1,
             SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
@@ -482,7 +276,7 @@ std::unique_ptr<IMDisplay> IMDisplay::OpenWindow(const std::wstring& title, bool
             display->renderer = SDL_CreateSoftwareRenderer(display->surface);
     }
     if (!display->renderer) {
-        ReportSdlError("renderer creation failed");
+        ReportSdlFailure("renderer creation failed");
         return nullptr;
     }
     if (!display->FinishOpening(kCanvasWidth, kCanvasHeight))
@@ -610,29 +404,12 @@ bool IMDisplay::IsMinimized() const
 
 RECT IMDisplay::LetterboxRect(int windowWidth, int windowHeight, int canvasW, int canvasH)
 {
-    if (windowWidth <= 0 || windowHeight <= 0 || canvasW <= 0 || canvasH <= 0)
-        return RECT {};
-    int64_t w = windowWidth;
-    int64_t h = windowHeight;
-    // Whichever side limits the scale fills the window; the other is centred between bars.
-    if (int64_t(windowWidth) * canvasH <= int64_t(windowHeight) * canvasW)
-        h = (int64_t(windowWidth) * canvasH + canvasW / 2) / canvasW;
-    else
-        w = (int64_t(windowHeight) * canvasW + canvasH / 2) / canvasH;
-    int32_t left = int32_t((windowWidth - w) / 2);
-    int32_t top = int32_t((windowHeight - h) / 2);
-    return RECT { left, top, left + int32_t(w), top + int32_t(h) };
+    return LetterboxBox(windowWidth, windowHeight, canvasW, canvasH);
 }
 
-POINT IMDisplay::WindowToCanvas(
-    int x, int y, int windowWidth, int windowHeight, int canvasW, int canvasH)
+POINT IMDisplay::WindowToCanvas(int x, int y, int windowWidth, int windowHeight, int canvasW, int canvasH)
 {
-    RECT box = LetterboxRect(windowWidth, windowHeight, canvasW, canvasH);
-    if (IsRectEmpty(box))
-        return POINT { x, y };
-    int64_t cx = FloorDiv((int64_t(x) - box.left) * canvasW, RectWidth(box));
-    int64_t cy = FloorDiv((int64_t(y) - box.top) * canvasH, RectHeight(box));
-    return POINT { int32_t(cx), int32_t(cy) };
+    return LetterboxWindowToCanvas(x, y, windowWidth, windowHeight, canvasW, canvasH);
 }
 
 RECT IMDisplay::LetterboxRect() const
@@ -843,7 +620,7 @@ bool IMDisplay::PresentToOutput(const RECT* area)
         return false;
     RECT part = box;
     if (!full) {
-        part = WindowPartOf(*area, box, canvasWidth, canvasHeight);
+        part = LetterboxWindowPart(*area, box, canvasWidth, canvasHeight);
         if (IsRectEmpty(part))
             return true;
     }
@@ -858,7 +635,8 @@ bool IMDisplay::PresentToOutput(const RECT* area)
             SDL_FillRect(out, nullptr, 0xFF000000u);
         if (SDL_MUSTLOCK(out) && SDL_LockSurface(out) != 0)
             return false;
-        ScaleInto(surface, out, box, part);
+        const PixelRows rows { static_cast<const uint8_t*>(surface->pixels), surface->pitch, surface->w, surface->h };
+        ScaleIntoLetterbox(rows, static_cast<uint8_t*>(out->pixels), out->pitch, box, part);
         if (SDL_MUSTLOCK(out))
             SDL_UnlockSurface(out);
         if (full)

@@ -7,7 +7,7 @@
 #include "framework/Button.h"
 #include "framework/Dialog.h"
 #include "framework/StaticPicture.h"
-#include "graphics/TextLabel.h"
+#include "widgets/TextLabel.h"
 
 #include <array>
 #include <string>

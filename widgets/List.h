@@ -5,7 +5,7 @@
 
 #include "framework/Dialog.h"
 #include "framework/StaticPicture.h"
-#include "graphics/TextLabel.h"
+#include "widgets/TextLabel.h"
 
 #include <string>
 #include <vector>

@@ -5,7 +5,7 @@
 
 #include "framework/StaticPicture.h"
 #include "framework/TextureView.h"
-#include "graphics/TextView.h"
+#include "widgets/TextView.h"
 
 #include <string>
 

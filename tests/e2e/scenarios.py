@@ -231,6 +231,51 @@ def scenario_windowed_800(args):
         exit_with_alt_f4(s)
 
 
+def scenario_window_title(args):
+    """--windowed: the old-style title property holds the title in an encoding its type allows
+    (COMPOUND_TEXT), so that xdotool search --name and xprop read it right. A run writes
+    nothing on standard error; with TIRLAN_DEBUG=1 the trace (the frame rate at the end)
+    appears."""
+    title = "00734 Игра «Тирлан»"
+    with e2e.Session("window-title", args.prefix, args.artifacts, (1024, 768)) as s:
+        s.start_x()
+        s.start_game(arguments=["--windowed"])
+        s.game_window()
+
+        def x_tool(*command):
+            return subprocess.run(command, env=s.env(), capture_output=True, text=True, timeout=20)
+
+        found = x_tool("xdotool", "search", "--name", "Тирлан").stdout.split()
+        own = x_tool("xdotool", "search", "--pid", str(s.game.pid)).stdout.split()
+        check(found, "xdotool search --name Тирлан found no window")
+        check(set(found) <= set(own), "xdotool found windows %s, the game's are %s" % (found, own))
+        shown = x_tool("xprop", "-id", found[0], "WM_NAME").stdout.strip()
+        log(shown)
+        check(shown == 'WM_NAME(COMPOUND_TEXT) = "%s"' % title, "xprop WM_NAME shows %r" % shown)
+        net = x_tool("xprop", "-id", found[0], "_NET_WM_NAME").stdout.strip()
+        check(net == '_NET_WM_NAME(UTF8_STRING) = "%s"' % title, "xprop _NET_WM_NAME shows %r" % net)
+        time.sleep(1.0)
+        exit_with_alt_f4(s)
+        s.game_log.flush()
+        with open(os.path.join(s.artifacts, "game.stderr"), encoding="utf-8") as f:
+            quiet = f.read()
+        check(quiet == "", "without TIRLAN_DEBUG the game wrote on stderr: %r" % quiet)
+        log("nothing on standard error")
+
+    with e2e.Session("window-title-debug", args.prefix, args.artifacts, (1024, 768),
+                     env={"TIRLAN_DEBUG": "1"}) as s:
+        s.start_x()
+        s.start_game(arguments=["--windowed"])
+        s.game_window()
+        time.sleep(1.0)
+        exit_with_alt_f4(s)
+        s.game_log.flush()
+        with open(os.path.join(s.artifacts, "game.stderr"), encoding="utf-8") as f:
+            trace = f.read()
+        check(re.search(r"^FPS: \d+$", trace, re.M), "with TIRLAN_DEBUG=1 no frame-rate line: %r" % trace)
+        log("with TIRLAN_DEBUG=1: %r" % trace)
+
+
 def scenario_command_line(args):
     """--help, --version and a wrong option answer at once, without a window; without a display
     the game says so and exits 1."""
@@ -800,6 +845,7 @@ SCENARIOS = {
     "pupil-complete": scenario_pupil_complete,
     "unwritable-data": scenario_unwritable_data,
     "windowed-800": scenario_windowed_800,
+    "window-title": scenario_window_title,
 }
 
 if __name__ == "__main__":

@@ -2,7 +2,7 @@
 // A paint device that draws nothing and records what the tree asked of it: every viewport
 // set and every quad with the origin and viewport in force when it was drawn.
 
-#include "framework/PaintDevice.h"
+#include "graphics/PaintDevice.h"
 
 #include <vector>
 

@@ -368,7 +368,9 @@ TEST_F(TextureTable, APictureThatNoLongerDecodesDrawsNothingAndIsNotHeldUp)
     EXPECT_EQ(Pixel(4, 4), 0xFF000000u);
 }
 
-TEST(ResourceManagerLifecycle, StartupRegistersTheSkinAndShutdownClearsEverything)
+// The manager starts with an empty table (the skin is the program's choice); the skin
+// registered on it takes the first slots.
+TEST(ResourceManagerLifecycle, StartupTakesTheSkinAndShutdownClearsEverything)
 {
     auto display = IMDisplay::OpenHeadless(800, 600);
     ASSERT_TRUE(display);
@@ -377,6 +379,8 @@ TEST(ResourceManagerLifecycle, StartupRegistersTheSkinAndShutdownClearsEverythin
     IMResourceManager::Startup(display.get(), true);
     ASSERT_TRUE(resourceManager);
     EXPECT_EQ(GetPaintDevice(), resourceManager);
+    EXPECT_EQ(resourceManager->SlotCount(), 0);
+    RegisterSkin();
     if (resourceManager->SlotCount() != int(kSkinTable.size()))
         ADD_FAILURE() << "only " << resourceManager->SlotCount() << " skin pictures registered";
     EXPECT_EQ(resourceManager->FindTexture(L"SelectionMask"), 56);

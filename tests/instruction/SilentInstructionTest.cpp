@@ -3,7 +3,7 @@
 #include "InstructionFixture.h"
 
 #include "app/DefaultInstruction.h"
-#include "graphics/TextLabel.h"
+#include "widgets/TextLabel.h"
 
 #include <functional>
 

@@ -46,6 +46,7 @@ protected:
         ResetCursorState();
         window = IMWindow::CreateHeadless(800, 600, GetParam().width, GetParam().height);
         ASSERT_NE(window, nullptr);
+        RegisterSkin();
         Pass();
     }
 

@@ -7,7 +7,7 @@
 #include "framework/Button.h"
 #include "framework/Dialog.h"
 #include "graphics/PngWriter.h"
-#include "graphics/TextLabel.h"
+#include "widgets/TextLabel.h"
 #include "platform/Cursor.h"
 #include "platform/Display.h"
 

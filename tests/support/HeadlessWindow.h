@@ -5,6 +5,7 @@
 // opens its own) overrides OpenWindow and CloseWindow.
 
 #include "framework/Window.h"
+#include "graphics/Skin.h"
 #include "platform/Clock.h"
 #include "platform/Cursor.h"
 #include "platform/Keyboard.h"
@@ -31,7 +32,14 @@ protected:
         ClearInputState();
     }
 
-    virtual IMWindow* OpenWindow() { return IMWindow::CreateHeadless(); }
+    // A headless window wearing the skin, as the program's screens expect.
+    virtual IMWindow* OpenWindow()
+    {
+        IMWindow* opened = IMWindow::CreateHeadless();
+        if (opened != nullptr)
+            RegisterSkin();
+        return opened;
+    }
     virtual void CloseWindow() { delete window; }
 
     // Cursor, held keys and posted messages are process-wide: no test inherits another's.

@@ -2,11 +2,11 @@
 // The picture written by the run is kept beside the test program (text-screenshot.png) so a
 // person can look at it; TIRLAN_UPDATE_REFERENCES=1 stores it as the new reference.
 
-#include "framework/PaintDevice.h"
+#include "graphics/PaintDevice.h"
 #include "graphics/ImageDecoder.h"
 #include "graphics/PngWriter.h"
 #include "graphics/ResourceManager.h"
-#include "graphics/TextView.h"
+#include "widgets/TextView.h"
 #include "platform/Display.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "framework/PaintDevice.h"
+#include "graphics/PaintDevice.h"
 #include "graphics/FontRegistry.h"
 #include "graphics/ResourceManager.h"
 #include "graphics/TextTexture.h"
-#include "graphics/TextView.h"
+#include "widgets/TextView.h"
 #include "platform/Display.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "framework/PaintDevice.h"
+#include "graphics/PaintDevice.h"
 
 #include <cmath>
 

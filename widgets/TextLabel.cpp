@@ -1,4 +1,4 @@
-#include "graphics/TextLabel.h"
+#include "widgets/TextLabel.h"
 
 #include "framework/Dialog.h"
 

@@ -1,6 +1,6 @@
-#include "graphics/TextView.h"
+#include "widgets/TextView.h"
 
-#include "framework/PaintDevice.h"
+#include "graphics/PaintDevice.h"
 #include "graphics/ResourceManager.h"
 #include "graphics/TextTexture.h"
 
