@@ -1,6 +1,8 @@
 #include "app/App.h"
 
 #include "game/Game.h"
+#include "game/Levels.h"
+#include "game/TirlanDlg.h"
 
 namespace {
 // The description for the teacher: the three puzzles, the snapping of dropped pieces, what is
@@ -31,6 +33,11 @@ void App::Init()
         auto* game = new GameDialog(parent);
         dragCount = 0;
         extraClickCount = 0;
+        // A piece moved or the next puzzle came: the class view hears of it.
+        ConnectTracked(game->sigProgress, game, [this](const IMEvent&) {
+            PiecesMoved();
+            return 0L;
+        });
         ConnectTracked(game->sigLastArrow, game, [this, game](const IMEvent&) {
             dragCount = game->dragCount;
             extraClickCount = game->extraClickCount;
@@ -46,5 +53,25 @@ void App::RecordGameStatistics()
     if (workbook)
         workbook->RecordGameStatistics(dragCount, extraClickCount);
     UpdateResultsBanner();
+    PublishLiveStatus(LiveStage::Praise);
     ShowPraiseAt(137, 100);
+}
+
+void App::FillLiveProgress(LiveStatus& status) const
+{
+    status.drags = dragCount;
+    status.extraClicks = extraClickCount;
+    const auto* game = dynamic_cast<const GameDialog*>(exerciseDialog);
+    if (game == nullptr) {
+        if (status.stage == LiveStage::Praise || status.stage == LiveStage::Finished)
+            status.puzzle = static_cast<int>(kLevelCount);
+        return;
+    }
+    status.drags = game->dragCount;
+    status.extraClicks = game->extraClickCount;
+    status.puzzle = game->current + 1;
+    if (const TirlanDlg* puzzle = game->CurrentPuzzle()) {
+        status.pieces = static_cast<int>(puzzle->pieces.size());
+        status.placed = puzzle->PlacedPieces();
+    }
 }

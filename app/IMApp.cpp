@@ -23,6 +23,7 @@
 #include "platform/Cursor.h"
 #include "platform/Keyboard.h"
 #include "platform/MessageCodes.h"
+#include "platform/Text.h"
 #include "results/ResultsActions.h"
 
 #include <cstdlib>
@@ -75,6 +76,7 @@ void IMApp<T>::ReleaseInstance()
     RemoveRegisteredMessageHandler(app->endSessionHandler);
     delete app->mainWindow;
     app->mainWindow = nullptr;
+    app->liveStatus.reset();
     app->workbook.reset();
     delete app;
 }
@@ -86,9 +88,14 @@ int IMApp<T>::Restart()
     if (exerciseDialog == nullptr)
         return 1;
     IMDialog* running = exerciseDialog;
+    // The counters as the pupil left them, before the exercise goes.
+    const LiveStatus left = LiveSnapshot(LiveStage::Unfinished);
     running->Close();
     nextExerciseName = exercises.empty() ? std::wstring() : exercises.begin()->first;
     exerciseDialog = nullptr;
+    liveStage = LiveStage::Unfinished;
+    if (liveStatus && !pupilName.empty())
+        liveStatus->Publish(left);
     ShowStartScreen();
     return 0;
 }
@@ -275,6 +282,9 @@ void IMApp<T>::StartPressed(const std::wstring& name)
         workbook->OpenResultsWorkbook(name);
     UpdateResultsBanner();
     SetPupilName(name);
+    liveRunStart = CalendarNow();
+    lastPieceMoved = 0;
+    PublishLiveStatus(LiveStage::Instruction);
     StartInstruction();
 }
 
@@ -308,6 +318,8 @@ void IMApp<T>::RunNextExercise()
             workbook->RecordExerciseStart(exerciseStartTime);
         UpdateResultsBanner();
         instructionRepeats = 0;
+        liveRunStart = exerciseStartTime;
+        lastPieceMoved = 0;
         auto it = exercises.find(nextExerciseName);
         if (it == exercises.end() || mainWindow == nullptr)
             return;
@@ -317,6 +329,7 @@ void IMApp<T>::RunNextExercise()
         if (dialog == nullptr)
             return;
         exerciseDialog = dialog;
+        PublishLiveStatus(LiveStage::Puzzle);
         dialog->SetFocus(true);
         ConnectTracked(dialog->sigClosed, dialog, [this, dialog](const IMEvent&) {
             // A closed exercise is no longer the running one.
@@ -330,6 +343,7 @@ void IMApp<T>::RunNextExercise()
         if (workbook)
             workbook->RecordExerciseEnd(instructionRepeats, exerciseStartTime, now);
         UpdateResultsBanner();
+        PublishLiveStatus(LiveStage::Finished);
         ShowResultsScreen();
     }
 }
@@ -354,6 +368,7 @@ int IMApp<T>::OnHelpKey(const IMKeyboardEvent& event)
     if (instructionShowing || !event.Is(WM_KEYDOWN) || event.wParam != VK_F1 || mainWindow == nullptr)
         return 0;
     ++instructionRepeats;
+    PublishLiveStatus(liveStage);
     IMDialog* dialog = new IMDialog(mainWindow, nullptr, 0);
     instructionCloser.disconnect();
     instructionCloser = ConnectTracked(mainWindow->sigKeyDown, dialog, [this, dialog](const IMKeyboardEvent& e) {
@@ -435,6 +450,48 @@ uint32_t IMApp<T>::EndSessionMessage()
 {
     static const uint32_t id = RegisterWindowMessage(L"WM_IM_ENDSESSION");
     return id;
+}
+
+// ---- live status ----
+
+template <class T>
+LiveStatus IMApp<T>::LiveSnapshot(LiveStage stage) const
+{
+    LiveStatus status;
+    status.pupil = pupilName;
+    status.runStart = liveRunStart;
+    status.stage = stage;
+    status.instructionCalls = instructionRepeats;
+    status.lastPieceMoved = lastPieceMoved;
+    FillLiveProgress(status);
+    if (stage == LiveStage::Finished || stage == LiveStage::Unfinished)
+        status.runEnd = CalendarNow();
+    return status;
+}
+
+template <class T>
+void IMApp<T>::PublishLiveStatus(LiveStage stage)
+{
+    liveStage = stage;
+    if (pupilName.empty()) {
+        if (liveStatus)
+            liveStatus->Withdraw();
+        return;
+    }
+    if (!liveStatus && workbook) {
+        // Beside the workbook, wherever the record goes.
+        const std::filesystem::path file(WideToUtf8(workbook->ResultsFilePath()));
+        liveStatus = std::make_unique<LiveStatusWriter>(file.has_parent_path() ? file.parent_path() : std::filesystem::path("."));
+    }
+    if (liveStatus)
+        liveStatus->Publish(LiveSnapshot(stage));
+}
+
+template <class T>
+void IMApp<T>::PiecesMoved()
+{
+    lastPieceMoved = CalendarNow();
+    PublishLiveStatus(liveStage);
 }
 
 // ---- helpers for the screens and the run ----
