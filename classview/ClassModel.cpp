@@ -23,6 +23,7 @@
 #include <exception>
 #include <regex>
 #include <sys/stat.h>
+#include <unordered_set>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -101,29 +102,34 @@ std::wstring ClassLine::Text(ClassColumn column) const
 // ---- order ----
 
 namespace {
-// The primary weight of a letter: lower case, ё as е.
+
+// The letters' weights for Russian order: lower case, ё as е. The common scripts without a
+// call into the C library (a sort of a whole class compares many names).
 wchar_t Primary(wchar_t c)
 {
-    const std::wstring folded = FoldCase(std::wstring_view(&c, 1));
-    wchar_t f = folded.empty() ? c : folded[0];
-    if (f == L'ё')
-        f = L'е';
-    return f;
+    if (c < 0x80)
+        return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 0x20) : c;
+    if (c >= 0x410 && c <= 0x42F)
+        c = static_cast<wchar_t>(c + 0x20);
+    else if (c >= 0x400 && c <= 0x40F)
+        c = static_cast<wchar_t>(c + 0x50);
+    else if (c < 0x430 || c > 0x45F)
+        c = FoldCase(std::wstring_view(&c, 1))[0];
+    return c == L'ё' ? L'е' : c;
 }
-} // namespace
 
-bool RussianLess(const std::wstring& a, const std::wstring& b)
+std::wstring PrimaryKey(const std::wstring& text)
 {
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        const wchar_t pa = Primary(a[i]);
-        const wchar_t pb = Primary(b[i]);
-        if (pa != pb)
-            return pa < pb;
-    }
-    if (a.size() != b.size())
-        return a.size() < b.size();
-    // Names equal but for case and ё: е before ё, lower before upper, for a stable order.
+    std::wstring key(text.size(), L'\0');
+    for (size_t i = 0; i < text.size(); ++i)
+        key[i] = Primary(text[i]);
+    return key;
+}
+
+// Names equal but for case and ё: е before ё, lower case before upper, so that the order is
+// total.
+bool TieLess(const std::wstring& a, const std::wstring& b)
+{
     const std::wstring fa = FoldCase(a);
     const std::wstring fb = FoldCase(b);
     if (fa != fb)
@@ -131,36 +137,65 @@ bool RussianLess(const std::wstring& a, const std::wstring& b)
     return a > b;
 }
 
+} // namespace
+
+bool RussianLess(const std::wstring& a, const std::wstring& b)
+{
+    const std::wstring ka = PrimaryKey(a);
+    const std::wstring kb = PrimaryKey(b);
+    if (ka != kb)
+        return ka < kb;
+    return TieLess(a, b);
+}
+
 void SortLines(std::vector<ClassLine>& lines, ClassColumn column, bool descending)
 {
-    const auto key = [column](const ClassLine& line) -> int64_t {
-        switch (column) {
-        case ClassColumn::Start:
-            return line.start;
-        case ClassColumn::Drags:
-            return line.drags;
-        case ClassColumn::ExtraClicks:
-            return line.extraClicks;
-        case ClassColumn::InstructionCalls:
-            return line.instructionCalls;
-        case ClassColumn::Seconds:
-            return line.seconds;
-        default:
-            return 0;
-        }
+    // Each line's keys once, then the order of their indices.
+    struct Keys {
+        std::wstring name;
+        std::wstring text;
+        int64_t number { 0 };
     };
     const bool textual = column == ClassColumn::Name || column == ClassColumn::Computer || column == ClassColumn::State;
-    std::stable_sort(lines.begin(), lines.end(), [&](const ClassLine& x, const ClassLine& y) {
-        if (textual) {
-            const std::wstring tx = x.Text(column);
-            const std::wstring ty = y.Text(column);
-            if (RussianLess(tx, ty) || RussianLess(ty, tx))
-                return descending ? RussianLess(ty, tx) : RussianLess(tx, ty);
-        } else if (key(x) != key(y)) {
-            return descending ? key(x) > key(y) : key(x) < key(y);
+    std::vector<Keys> keys(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const ClassLine& line = lines[i];
+        keys[i].name = PrimaryKey(line.name);
+        if (textual && column != ClassColumn::Name)
+            keys[i].text = PrimaryKey(line.Text(column));
+        switch (column) {
+        case ClassColumn::Start: keys[i].number = line.start; break;
+        case ClassColumn::Drags: keys[i].number = line.drags; break;
+        case ClassColumn::ExtraClicks: keys[i].number = line.extraClicks; break;
+        case ClassColumn::InstructionCalls: keys[i].number = line.instructionCalls; break;
+        case ClassColumn::Seconds: keys[i].number = line.seconds; break;
+        default: break;
         }
-        return RussianLess(x.name, y.name);
+    }
+    const auto byName = [&](size_t x, size_t y) {
+        if (keys[x].name != keys[y].name)
+            return keys[x].name < keys[y].name;
+        return TieLess(lines[x].name, lines[y].name);
+    };
+    std::vector<size_t> order(lines.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+        if (column == ClassColumn::Name)
+            return descending ? byName(y, x) : byName(x, y);
+        if (textual) {
+            if (keys[x].text != keys[y].text)
+                return descending ? keys[x].text > keys[y].text : keys[x].text < keys[y].text;
+        } else if (keys[x].number != keys[y].number) {
+            return descending ? keys[x].number > keys[y].number : keys[x].number < keys[y].number;
+        }
+        return byName(x, y);
     });
+    std::vector<ClassLine> sorted;
+    sorted.reserve(lines.size());
+    for (const size_t i : order)
+        sorted.push_back(std::move(lines[i]));
+    lines = std::move(sorted);
 }
 
 int64_t LiveTimeoutSeconds()
@@ -268,8 +303,12 @@ bool ClassFolder::Refresh(int64_t now)
             changed = true;
         statusFiles.clear();
         worksheets.clear();
+        workbookLines.clear();
+        workbookKeys.clear();
         workbookIdentity.reset();
         notices.clear();
+        if (changed)
+            ++generation;
         return changed;
     }
     ReadStatusFiles(now, changed);
@@ -278,6 +317,8 @@ bool ClassFolder::Refresh(int64_t now)
     ReadNotices();
     if (notices != before)
         changed = true;
+    if (changed)
+        ++generation;
     return changed;
 }
 
@@ -333,7 +374,14 @@ void ClassFolder::ReadWorkbook(bool& changed)
     workbookIdentity = identity;
     worksheets.clear();
     workbookNotice.clear();
-    if (!identity)
+    ReadWorkbookFile(identity.has_value());
+    BuildWorkbookLines();
+}
+
+void ClassFolder::ReadWorkbookFile(bool present)
+{
+    const fs::path path = WorkbookPath();
+    if (!present)
         return;
     std::string bytes;
     int error = 0;
@@ -476,19 +524,10 @@ ClassLine ClassFolder::LiveLine(const std::string& fileName, const StatusFile& f
     return line;
 }
 
-std::vector<ClassLine> ClassFolder::Lines(int64_t now) const
+void ClassFolder::BuildWorkbookLines()
 {
-    std::vector<ClassLine> lines;
-    // Worksheets with a game running on them are shown by that game.
-    std::vector<std::wstring> running;
-    for (const auto& [name, file] : statusFiles) {
-        lines.push_back(LiveLine(name, file, now));
-        if (file.status)
-            running.push_back(FoldCase(lines.back().worksheet));
-    }
+    workbookLines.clear();
     for (const auto& [sheet, runs] : worksheets) {
-        if (std::find(running.begin(), running.end(), FoldCase(sheet)) != running.end())
-            continue;
         ClassLine line;
         line.name = sheet;
         line.worksheet = sheet;
@@ -503,9 +542,54 @@ std::vector<ClassLine> ClassFolder::Lines(int64_t now) const
             line.instructionCalls = last.instructionCalls;
             line.seconds = last.finished ? last.seconds : -1;
         }
-        lines.push_back(line);
+        workbookLines.push_back(std::move(line));
     }
-    SortLines(lines, ClassColumn::Name);
+    SortLines(workbookLines, ClassColumn::Name);
+    workbookKeys.clear();
+    for (const ClassLine& line : workbookLines)
+        workbookKeys.push_back(FoldCase(line.worksheet));
+}
+
+const std::vector<ClassLine>& ClassFolder::Lines(int64_t now) const
+{
+    if (linesGeneration == generation) {
+        // Nothing was read since: only the running games' lines move with the clock.
+        for (const auto& [index, name] : liveAt)
+            lines[index] = LiveLine(name, statusFiles.at(name), now);
+        return lines;
+    }
+    std::vector<ClassLine> live;
+    std::vector<std::string> liveNames;
+    std::unordered_set<std::wstring> running;
+    for (const auto& [name, file] : statusFiles) {
+        live.push_back(LiveLine(name, file, now));
+        liveNames.push_back(name);
+        if (file.status)
+            running.insert(FoldCase(live.back().worksheet));
+    }
+    // Worksheets with a game running on them are shown by that game.
+    lines.clear();
+    lines.reserve(live.size() + workbookLines.size());
+    for (size_t i = 0; i < workbookLines.size(); ++i)
+        if (running.empty() || running.count(workbookKeys[i]) == 0)
+            lines.push_back(workbookLines[i]);
+    // The few running games into the sorted workbook lines, each at its place.
+    std::vector<size_t> order(live.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t x, size_t y) { return RussianLess(live[x].name, live[y].name); });
+    liveAt.clear();
+    for (const size_t i : order) {
+        const auto at = std::upper_bound(lines.begin(), lines.end(), live[i],
+            [](const ClassLine& a, const ClassLine& b) { return RussianLess(a.name, b.name); });
+        const size_t index = static_cast<size_t>(at - lines.begin());
+        lines.insert(at, live[i]);
+        for (auto& [earlier, name] : liveAt)
+            if (earlier >= index)
+                ++earlier;
+        liveAt.emplace_back(index, liveNames[i]);
+    }
+    linesGeneration = generation;
     return lines;
 }
 

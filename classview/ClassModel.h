@@ -79,8 +79,9 @@ public:
     // (seconds since 1970). True when anything the view shows may have changed.
     bool Refresh(int64_t now);
 
-    // The lines at `now`, sorted by name.
-    std::vector<ClassLine> Lines(int64_t now) const;
+    // The lines at `now`, sorted by name. Valid until the next call or Refresh; when nothing
+    // was read since the last call, only the running games' lines are worked out again.
+    const std::vector<ClassLine>& Lines(int64_t now) const;
     // Every run of the worksheet named `worksheet`, oldest first.
     std::vector<PupilRun> RunsOf(const std::wstring& worksheet) const;
 
@@ -104,6 +105,9 @@ private:
 
     void ReadStatusFiles(int64_t now, bool& changed);
     void ReadWorkbook(bool& changed);
+    void ReadWorkbookFile(bool present);
+    // The workbook's pupils as lines, sorted by name, with their worksheets' folded names.
+    void BuildWorkbookLines();
     void ReadNotices();
     ClassLine LiveLine(const std::string& fileName, const StatusFile& file, int64_t now) const;
 
@@ -118,6 +122,15 @@ private:
     // Worksheet names in the workbook's order, and their runs.
     std::vector<std::pair<std::wstring, std::vector<PupilRun>>> worksheets {};
     int workbookParses { 0 };
+    std::vector<ClassLine> workbookLines {};
+    std::vector<std::wstring> workbookKeys {};
+
+    // What Refresh read, counted; the lines last built, for that count, and where the running
+    // games' lines are in them.
+    uint64_t generation { 0 };
+    mutable uint64_t linesGeneration { UINT64_MAX };
+    mutable std::vector<ClassLine> lines {};
+    mutable std::vector<std::pair<size_t, std::string>> liveAt {};
 };
 
 // The runs in a worksheet's rows (label, value, ...), as the record writes them.

@@ -254,7 +254,9 @@ void ClassViewScreen::Poll()
     if (!changed && !counting && !lines.empty())
         return;
     lines = model.Lines(now);
-    SortLines(lines, sortColumn, sortDescending);
+    // The model's own order is by name.
+    if (sortColumn != ClassColumn::Name || sortDescending)
+        SortLines(lines, sortColumn, sortDescending);
     ShowNotices();
     ShowRows();
 }
