@@ -553,19 +553,42 @@ void ClassFolder::BuildWorkbookLines()
 const std::vector<ClassLine>& ClassFolder::Lines(int64_t now) const
 {
     if (linesGeneration == generation) {
-        // Nothing was read since: only the running games' lines move with the clock.
-        for (const auto& [index, name] : liveAt)
-            lines[index] = LiveLine(name, statusFiles.at(name), now);
-        return lines;
+        // Nothing was read since: only the running games' lines move with the clock, unless
+        // one of them lost its connection (which may hide it, below).
+        bool lostOne = false;
+        for (const auto& [index, name] : liveAt) {
+            ClassLine line = LiveLine(name, statusFiles.at(name), now);
+            lostOne = lostOne || line.lost != lines[index].lost;
+            lines[index] = std::move(line);
+        }
+        if (!lostOne)
+            return lines;
     }
     std::vector<ClassLine> live;
     std::vector<std::string> liveNames;
-    std::unordered_set<std::wstring> running;
+    std::unordered_set<std::wstring> answering;
     for (const auto& [name, file] : statusFiles) {
-        live.push_back(LiveLine(name, file, now));
+        ClassLine line = LiveLine(name, file, now);
+        // A game silent since an earlier day is not of this lesson.
+        if (line.lost && now - file.lastChange > kForgetLostSeconds)
+            continue;
+        if (!line.lost && file.status)
+            answering.insert(FoldCase(line.worksheet));
+        live.push_back(std::move(line));
         liveNames.push_back(name);
-        if (file.status)
-            running.insert(FoldCase(live.back().worksheet));
+    }
+    // A pupil who started again after their game died is shown by the new game only.
+    std::unordered_set<std::wstring> running;
+    for (size_t i = 0; i < live.size();) {
+        const std::wstring key = FoldCase(live[i].worksheet);
+        if (live[i].lost && !live[i].worksheet.empty() && answering.count(key) != 0) {
+            live.erase(live.begin() + static_cast<std::ptrdiff_t>(i));
+            liveNames.erase(liveNames.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        if (!live[i].worksheet.empty())
+            running.insert(key);
+        ++i;
     }
     // Worksheets with a game running on them are shown by that game.
     lines.clear();

@@ -68,6 +68,8 @@ void SortLines(std::vector<ClassLine>& lines, ClassColumn column, bool descendin
 int64_t LiveTimeoutSeconds();
 // Seconds without a moved piece after which a pupil at work stands out.
 inline constexpr int64_t kNoMovementSeconds = 120;
+// A lost game silent for this long (12 hours) is of an earlier lesson and no longer shown.
+inline constexpr int64_t kForgetLostSeconds = 12 * 3600;
 
 class ClassFolder {
 public:

@@ -38,6 +38,17 @@ std::wstring Fit(IMPrinterDC& printer, const std::wstring& text, int32_t width)
     return cut + L"…";
 }
 
+// `text` with its beginning cut to `width` ("…" first): a folder's own name is at its end.
+std::wstring FitEnd(IMPrinterDC& printer, const std::wstring& text, int32_t width)
+{
+    if (printer.TextWidth(text) <= width)
+        return text;
+    std::wstring cut = text;
+    while (!cut.empty() && printer.TextWidth(L"…" + cut) > width)
+        cut.erase(cut.begin());
+    return L"…" + cut;
+}
+
 } // namespace
 
 std::wstring PrintClassTable(IMPrinterDC& printer, const ClassPrintHeader& header, const std::vector<ClassLine>& lines)
@@ -101,7 +112,9 @@ std::wstring PrintClassTable(IMPrinterDC& printer, const ClassPrintHeader& heade
         int32_t y = line;
         for (const auto& [label, value] : headerLines) {
             printer.TextOut(left, y, label);
-            printer.TextOut(left + labelWidth + gap, y, Fit(printer, value, usable - labelWidth - gap));
+            const int32_t room = usable - labelWidth - gap;
+            printer.TextOut(left + labelWidth + gap, y,
+                &value == &headerLines.back().second ? FitEnd(printer, value, room) : Fit(printer, value, room));
             y += line;
         }
         printer.TextOut(left, y, L"Лист " + std::to_wstring(page) + L" из " + std::to_wstring(pages));

@@ -323,3 +323,29 @@ TEST_F(ClassModel, TheSummaryIsAWorkbookGnumericReads)
     EXPECT_FALSE(fs::exists(none));
     EXPECT_THAT(err.str(), ::testing::HasSubstr("нет."));
 }
+
+TEST_F(ClassModel, APupilWhoStartedAgainAfterACrashHasOneLineAndOldCrashesAreForgotten)
+{
+    RecordRuns({ L"Юля" }, {});
+    ScopedEnv timeout("TIRLAN_LIVE_TIMEOUT", "10");
+    // Петя's first game died (silent for a minute); he plays again on another computer.
+    WriteStatus("pc-1", Status(L"Петя", LiveStage::Puzzle, kNow - 60));
+    LiveStatus again = Status(L"петя", LiveStage::Instruction);
+    again.computer = L"class-09";
+    WriteStatus("pc-2", again);
+    // Юля's game died yesterday: her workbook line shows, not the old game.
+    WriteStatus("pc-3", Status(L"Юля", LiveStage::Puzzle, kNow - 20 * 3600));
+    // Оля's game is lost today: it shows.
+    WriteStatus("pc-4", Status(L"Оля", LiveStage::Puzzle, kNow - 60));
+    ClassFolder model(folder.path);
+    model.Refresh(kNow);
+    const std::vector<ClassLine> lines = model.Lines(kNow);
+    EXPECT_THAT(Names(lines), ElementsAre(L"Оля", L"петя", L"Юля"));
+    EXPECT_EQ(lines[0].state, L"связь потеряна");
+    EXPECT_EQ(lines[1].state, L"инструкция");
+    EXPECT_EQ(lines[2].state, L"закончил");
+
+    // The new game goes silent too: both of Петя's games are lost, both show.
+    EXPECT_FALSE(model.Refresh(kNow + 11));
+    EXPECT_THAT(Names(model.Lines(kNow + 11)), ElementsAre(L"Оля", L"петя", L"Петя", L"Юля"));
+}
