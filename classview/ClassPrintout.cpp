@@ -56,9 +56,11 @@ std::wstring PrintClassTable(IMPrinterDC& printer, const ClassPrintHeader& heade
     const int32_t pageWidth = printer.PageWidth();
     const int32_t pageHeight = printer.PageHeight();
     const int32_t line = std::max(1, printer.LineHeight());
-    const int32_t gap = std::max(1, printer.AverageCharWidth());
-    const int32_t left = gap;
-    const int32_t usable = std::max(gap, pageWidth - 2 * gap);
+    // A character's width at the edges; two between the columns.
+    const int32_t margin = std::max(1, printer.AverageCharWidth());
+    const int32_t gap = 2 * margin;
+    const int32_t left = margin;
+    const int32_t usable = std::max(gap, pageWidth - 2 * margin);
 
     // Natural widths, then the shrinkable columns share what the others leave.
     std::array<int32_t, kClassColumnCount> widths {};
@@ -112,8 +114,8 @@ std::wstring PrintClassTable(IMPrinterDC& printer, const ClassPrintHeader& heade
         int32_t y = line;
         for (const auto& [label, value] : headerLines) {
             printer.TextOut(left, y, label);
-            const int32_t room = usable - labelWidth - gap;
-            printer.TextOut(left + labelWidth + gap, y,
+            const int32_t room = usable - labelWidth - margin;
+            printer.TextOut(left + labelWidth + margin, y,
                 &value == &headerLines.back().second ? FitEnd(printer, value, room) : Fit(printer, value, room));
             y += line;
         }
