@@ -437,9 +437,14 @@ void ClassFolder::ReadNotices()
         ::closedir(dir);
     }
     std::sort(kept.begin(), kept.end());
-    for (const std::string& name : kept)
-        notices.push_back(L"Рядом лежит отложенный файл результатов " + Quoted(name)
-            + L": его не удалось прочитать, строки в нём в журнал не попали.");
+    if (!kept.empty()) {
+        std::wstring names;
+        for (const std::string& name : kept)
+            names += (names.empty() ? L"" : L", ") + Quoted(name);
+        notices.push_back((kept.size() == 1 ? L"Отложенный файл результатов " : L"Отложенные файлы результатов ")
+            + names + (kept.size() == 1 ? L": его не удалось прочитать, его строк нет в таблице."
+                                        : L": их не удалось прочитать, их строк нет в таблице."));
+    }
     if (!lockFile.empty()) {
         // LibreOffice's lock file: "name,account,computer,date,...;".
         std::string bytes;

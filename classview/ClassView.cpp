@@ -50,6 +50,9 @@ constexpr int kTableWidth = 760;
 constexpr int kHeadingTop = 92;
 constexpr int kHeadingFont = 12;
 constexpr int kRowFont = 13;
+// The record's notices: under the buttons, three lines of room.
+constexpr int kNoticeLeft = 20;
+constexpr int kNoticeTop = 545;
 
 constexpr uint32_t kStuckColour = 0xFFB02800;     // a pupil whose pieces have not moved
 constexpr uint32_t kLostColour = 0xFF707070;      // a game that no longer answers
@@ -130,7 +133,7 @@ ClassViewScreen::ClassViewScreen(IMWindow* mainWindow, ClassViewOptions viewOpti
     noticeLabel->wrap = true;
     noticeLabel->textColour = kNoticeColour;
     noticeLabel->fontHeight = 12;
-    noticeLabel->SetRect(RECT { 20, 54, GetWidth() - 20, 55 });
+    noticeLabel->SetRect(RECT { kNoticeLeft, kNoticeTop, GetWidth() - kNoticeLeft, kNoticeTop + 1 });
 
     BuildTable();
 
@@ -319,7 +322,8 @@ void ClassViewScreen::ShowNotices()
         noticeText = text;
         noticeLabel->SetText(text);
         const int height = std::max(1, RectHeight(noticeLabel->GetSourceRect()));
-        noticeLabel->SetRect(RECT { 20, 54, GetWidth() - 20, 54 + std::min(height, kHeadingTop - 56) });
+        noticeLabel->SetRect(RECT { kNoticeLeft, kNoticeTop, GetWidth() - kNoticeLeft,
+            kNoticeTop + std::min(height, GetHeight() - kNoticeTop) });
         noticeLabel->SetDirty(true);
     }
     std::wstring problem = model.FolderProblem();

@@ -273,14 +273,15 @@ TEST_F(ClassModel, TheTeacherHearsOfKeptAsideCopiesAndTheWorkbookOpenInLibreOffi
     WriteFile(folder.path / ".~lock.00734 Игра «Тирлан».xls#", ",teacher,teachers-pc,01.03.2030 09:00,file:///home/teacher/.config/libreoffice/4;");
     ClassFolder model(folder.path);
     model.Refresh(kNow);
-    ASSERT_EQ(model.Notices().size(), 3u);
-    EXPECT_THAT(WideToUtf8(model.Notices()[0]), ::testing::HasSubstr("2030-02-28 11-00-00 (2).xls»"));
-    EXPECT_THAT(WideToUtf8(model.Notices()[1]), ::testing::HasSubstr("2030-02-28 11-00-00.xls»"));
-    EXPECT_THAT(WideToUtf8(model.Notices()[2]), ::testing::HasSubstr("LibreOffice (teacher на teachers-pc)"));
-    EXPECT_THAT(WideToUtf8(model.Notices()[2]), ::testing::HasSubstr("сотрёт строки"));
+    ASSERT_EQ(model.Notices().size(), 2u);
+    EXPECT_THAT(WideToUtf8(model.Notices()[0]), ::testing::HasSubstr(
+        "файлы результатов «00734 Игра «Тирлан» 2030-02-28 11-00-00 (2).xls», «00734 Игра «Тирлан» 2030-02-28 11-00-00.xls»:"));
+    EXPECT_THAT(WideToUtf8(model.Notices()[0]), ::testing::Not(::testing::HasSubstr("копия")));
+    EXPECT_THAT(WideToUtf8(model.Notices()[1]), ::testing::HasSubstr("LibreOffice (teacher на teachers-pc)"));
+    EXPECT_THAT(WideToUtf8(model.Notices()[1]), ::testing::HasSubstr("сотрёт строки"));
     fs::remove(folder.path / ".~lock.00734 Игра «Тирлан».xls#");
     EXPECT_TRUE(model.Refresh(kNow + 2));
-    EXPECT_EQ(model.Notices().size(), 2u);
+    EXPECT_EQ(model.Notices().size(), 1u);
 }
 
 TEST_F(ClassModel, AFolderThatIsNotThereOrNotAFolderIsSaid)

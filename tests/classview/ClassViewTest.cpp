@@ -240,6 +240,7 @@ TEST_F(ClassViewTest, AFolderThatIsNotThereIsSaidInRussian)
             problem = label;
     ASSERT_NE(problem, nullptr);
     EXPECT_THAT(WideToUtf8(problem->GetText()), HasSubstr("» нет."));
+    Screenshot("classview-no-folder.png");
     folder.path = folder.path.parent_path();
 }
 
@@ -332,4 +333,23 @@ TEST_F(ClassViewTest, SaveAsWritesTheSummaryButNeverTheClassWorkbook)
     ASSERT_EQ(sheets.size(), 1u);
     ASSERT_EQ(sheets[0].rows.size(), 2u);
     EXPECT_EQ(sheets[0].rows[1][0], "Петя");
+}
+
+TEST_F(ClassViewTest, TheRecordsTroublesStandAboveTheTableAndGoWhenMended)
+{
+    RecordFinished({ L"Петя" });
+    WriteFile(folder.path / "00734 Игра «Тирлан» 2030-02-28 11-00-00.xls", "x");
+    const fs::path lock = folder.path / ".~lock.00734 Игра «Тирлан».xls#";
+    WriteFile(lock, "Мария Ивановна,teacher,kabinet-5,01.03.2030 09:00,file:///home/teacher/.config/libreoffice/4;");
+    Open();
+    const std::string notices = WideToUtf8(screen->NoticeText());
+    EXPECT_THAT(notices, HasSubstr("2030-02-28 11-00-00.xls»"));
+    EXPECT_THAT(notices, HasSubstr("открыт в LibreOffice (teacher на kabinet-5)"));
+    EXPECT_THAT(notices, HasSubstr("сотрёт строки"));
+    EXPECT_THAT(ShownNames(), ElementsAre(L"Петя"));
+    Screenshot("classview-notices.png");
+    // LibreOffice closed the file: the warning goes at the next poll.
+    fs::remove(lock);
+    Wait(2000);
+    EXPECT_THAT(WideToUtf8(screen->NoticeText()), ::testing::Not(HasSubstr("LibreOffice")));
 }
