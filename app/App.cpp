@@ -4,6 +4,8 @@
 #include "game/Levels.h"
 #include "game/TirlanDlg.h"
 
+#include <memory>
+
 namespace {
 // The description for the teacher: the three puzzles, the snapping of dropped pieces, what is
 // counted and the keys.
@@ -33,9 +35,13 @@ void App::Init()
         auto* game = new GameDialog(parent);
         dragCount = 0;
         extraClickCount = 0;
-        // A piece moved or the next puzzle came: the class view hears of it.
-        ConnectTracked(game->sigProgress, game, [this](const IMEvent&) {
-            PiecesMoved();
+        // A piece dropped, an extra click or the next puzzle: the class view hears of it. Only
+        // a drop counts as a moved piece.
+        auto drags = std::make_shared<int>(0);
+        ConnectTracked(game->sigProgress, game, [this, game, drags](const IMEvent&) {
+            const bool dropped = game->dragCount != *drags;
+            *drags = game->dragCount;
+            ExerciseProgressed(dropped);
             return 0L;
         });
         ConnectTracked(game->sigLastArrow, game, [this, game](const IMEvent&) {

@@ -488,9 +488,10 @@ void IMApp<T>::PublishLiveStatus(LiveStage stage)
 }
 
 template <class T>
-void IMApp<T>::PiecesMoved()
+void IMApp<T>::ExerciseProgressed(bool pieceMoved)
 {
-    lastPieceMoved = CalendarNow();
+    if (pieceMoved)
+        lastPieceMoved = CalendarNow();
     PublishLiveStatus(liveStage);
 }
 

@@ -165,8 +165,9 @@ public:
     void PublishLiveStatus(LiveStage stage);
     // The exercise's progress for the live status (puzzle, pieces, its counters); none here.
     virtual void FillLiveProgress(LiveStatus& status) const { }
-    // The game's pieces moved: the time of the last move and the progress are published.
-    void PiecesMoved();
+    // The exercise went on: with `pieceMoved` a piece was dropped (its time is the last move),
+    // else only a counter or the puzzle changed. The progress is published.
+    void ExerciseProgressed(bool pieceMoved);
     LiveStatusWriter* LiveStatusFile() const { return liveStatus.get(); }
 
     // ---- the fields ----

@@ -312,6 +312,23 @@ TEST_F(ScriptedPupilThreads, RetryDuringTheGameLeavesOneStartScreenAndKeepsTheRo
     Key(VK_ESCAPE);
     ASSERT_NE(app->exerciseDialog, nullptr);
     const std::filesystem::path file = ResultsFile();
+    // A drop far from its place is a moved piece; a right click later is an extra click, not
+    // a move.
+    RunFor(3000);
+    ASSERT_TRUE(DragPiece(0, 150, 0));
+    const int64_t moved = kCalendarBase + clock.Milliseconds() / 1000;
+    RunFor(5000);
+    const std::optional<POINT> at = GrabPoint(Puzzle()->pieces[0].picture);
+    ASSERT_TRUE(at.has_value());
+    Button(WM_RBUTTONDOWN, at->x, at->y, MK_RBUTTON);
+    Button(WM_RBUTTONUP, at->x, at->y, 0);
+    Pass();
+    std::optional<LiveStatus> playing = Live();
+    ASSERT_TRUE(playing.has_value());
+    EXPECT_EQ(playing->drags, 1);
+    EXPECT_EQ(playing->extraClicks, 1);
+    EXPECT_EQ(playing->placed, 0);
+    EXPECT_EQ(playing->lastPieceMoved, moved);
     Key(VK_F12);
     LeftClick(332 + 10 + 8, 200 + 20 + 8);  // Retry
     Pass();
