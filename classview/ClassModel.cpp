@@ -99,6 +99,21 @@ std::wstring ClassLine::Text(ClassColumn column) const
     return std::wstring();
 }
 
+std::wstring ClassLine::ShortText(ClassColumn column) const
+{
+    if (column != ClassColumn::Start)
+        return Text(column);
+    if (start <= 0)
+        return std::wstring();
+    const std::time_t t = static_cast<std::time_t>(start);
+    std::tm local {};
+    if (::localtime_r(&t, &local) == nullptr)
+        return std::wstring();
+    wchar_t text[32];
+    std::swprintf(text, 32, L"%02d.%02d %02d:%02d", local.tm_mday, local.tm_mon + 1, local.tm_hour, local.tm_min);
+    return text;
+}
+
 // ---- order ----
 
 namespace {

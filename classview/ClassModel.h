@@ -53,8 +53,11 @@ struct ClassLine {
     // The worksheet that holds this pupil's runs; empty when none does yet.
     std::wstring worksheet {};
 
-    // The cell of `column` as the screen, the summary and the printout show it.
+    // The cell of `column` as the summary workbook holds it (the start with its year).
     std::wstring Text(ClassColumn column) const;
+    // The same as the screen and the printout show it, where room is short: the start as
+    // "01.03 09:58".
+    std::wstring ShortText(ClassColumn column) const;
 };
 
 // Compares names in Russian order: letter case ignored, ё beside е.

@@ -67,7 +67,7 @@ std::wstring PrintClassTable(IMPrinterDC& printer, const ClassPrintHeader& heade
     for (int c = 0; c < kClassColumnCount; ++c) {
         widths[c] = std::max(printer.TextWidth(kHeadings[c].first), printer.TextWidth(kHeadings[c].second));
         for (const ClassLine& row : lines)
-            widths[c] = std::max(widths[c], printer.TextWidth(row.Text(static_cast<ClassColumn>(c))));
+            widths[c] = std::max(widths[c], printer.TextWidth(row.ShortText(static_cast<ClassColumn>(c))));
         widths[c] += gap;
     }
     int32_t total = 0, fixed = 0;
@@ -132,7 +132,7 @@ std::wstring PrintClassTable(IMPrinterDC& printer, const ClassPrintHeader& heade
         for (int32_t r = 0; r < rowsPerPage && next < lines.size(); ++r, ++next) {
             x = left;
             for (int c = 0; c < kClassColumnCount; ++c) {
-                const std::wstring text = lines[next].Text(static_cast<ClassColumn>(c));
+                const std::wstring text = lines[next].ShortText(static_cast<ClassColumn>(c));
                 if (!text.empty())
                     printer.TextOut(x, y, Fit(printer, text, widths[c] - gap));
                 x += widths[c];

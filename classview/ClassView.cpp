@@ -63,20 +63,6 @@ constexpr const wchar_t* kWhite = L"EditBarBackGround";
 
 const TextPanelStyle kRunsStyle { kWhite, 0xF8FFFFFF, kWhite, kScreenTextColour, 2, 2, kScreenTextColour, 14, 10 };
 
-// "01.03 09:58": the start on the screen, where the day is nearly always today.
-std::wstring ShortStartText(int64_t seconds)
-{
-    if (seconds <= 0)
-        return std::wstring();
-    const std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm local {};
-    if (::localtime_r(&t, &local) == nullptr)
-        return std::wstring();
-    wchar_t text[32];
-    std::swprintf(text, 32, L"%02d.%02d %02d:%02d", local.tm_mday, local.tm_mon + 1, local.tm_hour, local.tm_min);
-    return text;
-}
-
 std::wstring DateText(int64_t seconds, bool withTime)
 {
     const std::time_t t = static_cast<std::time_t>(seconds);
@@ -300,7 +286,7 @@ void ClassViewScreen::ShowRows()
             const auto column = static_cast<ClassColumn>(c);
             std::wstring text;
             if (line != nullptr)
-                text = column == ClassColumn::Start ? ShortStartText(line->start) : line->Text(column);
+                text = line->ShortText(column);
             SetLabel(rows[static_cast<size_t>(r)][static_cast<size_t>(c)], text, colour);
         }
         // Every other line a shade darker, as far as there are lines.

@@ -292,7 +292,7 @@ TEST_F(ClassViewTest, ThePrintoutRepeatsTheHeadingsOnEveryPage)
         EXPECT_THAT(printer->Line(page, 140), ElementsAre(L"Ученик", L"Компьютер", L"Начало", L"Состояние",
             L"Перетас-", L"Лишних", L"Вызовов", L"Секунд"));
     }
-    EXPECT_THAT(printer->Line(2, 190), ElementsAre(L"Ученик 39", L"01.03.2030 09:00", L"закончил", L"28", L"3", L"1", L"250"));
+    EXPECT_THAT(printer->Line(2, 190), ElementsAre(L"Ученик 39", L"01.03 09:00", L"закончил", L"28", L"3", L"1", L"250"));
 }
 
 TEST(ClassPrintout, ANarrowPageShortensTheTextsNotTheFigures)
