@@ -1,6 +1,10 @@
 #include "app/App.h"
 
 #include "game/Game.h"
+#include "game/Levels.h"
+#include "game/TirlanDlg.h"
+
+#include <memory>
 
 namespace {
 // The description for the teacher: the three puzzles, the snapping of dropped pieces, what is
@@ -31,6 +35,15 @@ void App::Init()
         auto* game = new GameDialog(parent);
         dragCount = 0;
         extraClickCount = 0;
+        // A piece dropped, an extra click or the next puzzle: the class view hears of it. Only
+        // a drop counts as a moved piece.
+        auto drags = std::make_shared<int>(0);
+        ConnectTracked(game->sigProgress, game, [this, game, drags](const IMEvent&) {
+            const bool dropped = game->dragCount != *drags;
+            *drags = game->dragCount;
+            ExerciseProgressed(dropped);
+            return 0L;
+        });
         ConnectTracked(game->sigLastArrow, game, [this, game](const IMEvent&) {
             dragCount = game->dragCount;
             extraClickCount = game->extraClickCount;
@@ -46,5 +59,25 @@ void App::RecordGameStatistics()
     if (workbook)
         workbook->RecordGameStatistics(dragCount, extraClickCount);
     UpdateResultsBanner();
+    PublishLiveStatus(LiveStage::Praise);
     ShowPraiseAt(137, 100);
+}
+
+void App::FillLiveProgress(LiveStatus& status) const
+{
+    status.drags = dragCount;
+    status.extraClicks = extraClickCount;
+    const auto* game = dynamic_cast<const GameDialog*>(exerciseDialog);
+    if (game == nullptr) {
+        if (status.stage == LiveStage::Praise || status.stage == LiveStage::Finished)
+            status.puzzle = static_cast<int>(kLevelCount);
+        return;
+    }
+    status.drags = game->dragCount;
+    status.extraClicks = game->extraClickCount;
+    status.puzzle = game->current + 1;
+    if (const TirlanDlg* puzzle = game->CurrentPuzzle()) {
+        status.pieces = static_cast<int>(puzzle->pieces.size());
+        status.placed = puzzle->PlacedPieces();
+    }
 }

@@ -30,6 +30,8 @@ public:
     // The next arrow after the third puzzle (the game's sigLastArrow, which has copied its
     // counters here): the drag and extra-click rows, then the praise.
     void RecordGameStatistics();
+    // The running game's puzzle, pieces and counters for the live status.
+    void FillLiveProgress(LiveStatus& status) const override;
 
     IMDialog* instructionDialog { nullptr };
     bool instructionEnded { false };

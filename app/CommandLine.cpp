@@ -9,17 +9,19 @@ namespace {
 
 constexpr std::string_view kProgram = "tirlan";
 
-enum class Option { Windowed, Help, Version };
+enum class Option { Windowed, Help, Version, Class, ClassSummary };
 
 struct LongOption {
     std::string_view name;
     Option option;
 };
 
-constexpr std::array<LongOption, 3> kOptions { {
+constexpr std::array<LongOption, 5> kOptions { {
     { "windowed", Option::Windowed },
     { "help", Option::Help },
     { "version", Option::Version },
+    { "class", Option::Class },
+    { "class-summary", Option::ClassSummary },
 } };
 
 CommandLine Failure(std::string message)
@@ -36,9 +38,16 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments)
 {
     CommandLine line;
     bool optionsEnded = false;
-    for (const std::string_view argument : arguments) {
-        if (optionsEnded || argument.size() < 2 || argument[0] != '-')
-            return Failure("unexpected argument '" + std::string(argument) + "'");
+    // Operands after --class (FOLDER) or --class-summary (FILE, then FOLDER).
+    std::vector<std::string> operands;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view argument = arguments[i];
+        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+            if (line.action != CommandLine::Action::ClassView && line.action != CommandLine::Action::ClassSummary)
+                return Failure("unexpected argument '" + std::string(argument) + "'");
+            operands.emplace_back(argument);
+            continue;
+        }
         if (argument == "--") {
             optionsEnded = true;
             continue;
@@ -70,7 +79,7 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments)
             return Failure("unrecognized option '" + std::string(argument) + "'");
         if (matches > 1)
             return Failure("option " + quoted + " is ambiguous");
-        if (hasValue)
+        if (hasValue && found->option != Option::ClassSummary)
             return Failure("option '--" + std::string(found->name) + "' doesn't allow an argument");
 
         switch (found->option) {
@@ -84,19 +93,46 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments)
         case Option::Version:
             line.action = CommandLine::Action::Version;
             return line;
+        case Option::Class:
+        case Option::ClassSummary:
+            if (line.action != CommandLine::Action::Play)
+                return Failure("options '--class' and '--class-summary' exclude each other");
+            if (found->option == Option::Class) {
+                line.action = CommandLine::Action::ClassView;
+                break;
+            }
+            line.action = CommandLine::Action::ClassSummary;
+            if (hasValue) {
+                line.summaryFile = std::string(argument.substr(argument.find('=') + 1));
+            } else if (i + 1 < arguments.size()) {
+                line.summaryFile = std::string(arguments[++i]);
+            }
+            if (line.summaryFile.empty())
+                return Failure("option '--class-summary' requires an argument");
+            break;
         }
     }
+    if (operands.size() > 1)
+        return Failure("unexpected argument '" + operands[1] + "'");
+    if (!operands.empty())
+        line.folder = operands[0];
     return line;
 }
 
 std::string UsageText()
 {
     return "Usage: tirlan [--windowed]\n"
+           "       tirlan --class [--windowed] [FOLDER]\n"
+           "       tirlan --class-summary FILE [FOLDER]\n"
            "       tirlan --help | --version\n"
            "\n"
-           "  --windowed  play in an 800 x 600 window instead of full screen\n"
-           "  --help      show this help and exit\n"
-           "  --version   show the version and exit\n";
+           "  --windowed                play in an 800 x 600 window instead of full screen\n"
+           "  --class [FOLDER]          show the whole class live: the teacher's class view of the\n"
+           "                            results folder (default: the one the game writes to)\n"
+           "  --class-summary FILE [FOLDER]\n"
+           "                            write the class summary to FILE as a spreadsheet, no window\n"
+           "  --help                    show this help and exit\n"
+           "  --version                 show the version and exit\n";
 }
 
 std::string HelpText()
@@ -129,6 +165,12 @@ std::string VersionText()
 int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
     const std::function<int(bool windowed)>& play)
 {
+    return RunCommandLine(argc, argv, out, err, ProgramActions { play, {}, {} });
+}
+
+int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+    const ProgramActions& actions)
+{
     std::vector<std::string_view> arguments;
     for (int i = 1; i < argc; ++i)
         arguments.emplace_back(argv[i]);
@@ -143,9 +185,18 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
     case CommandLine::Action::Error:
         err << kProgram << ": " << line.error << "\n" << UsageText() << std::flush;
         return kUsageExitStatus;
-    case CommandLine::Action::Play:
+    case CommandLine::Action::ClassView:
+        if (actions.classView)
+            return actions.classView(line.windowed, line.folder);
         break;
+    case CommandLine::Action::ClassSummary:
+        if (actions.classSummary)
+            return actions.classSummary(line.summaryFile, line.folder);
+        break;
+    case CommandLine::Action::Play:
+        // The display layer says why when no window can be opened; the status says that it failed.
+        return actions.play ? actions.play(line.windowed) : 1;
     }
-    // The display layer says why when no window can be opened; the status says that it failed.
-    return play(line.windowed);
+    err << kProgram << ": this build cannot do that\n" << std::flush;
+    return 1;
 }

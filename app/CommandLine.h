@@ -1,7 +1,9 @@
 #pragma once
 // The program's command line, GNU style: no argument plays full screen; --windowed plays in an
 // 800 x 600 window; --help and --version print to standard output and end the program. Long
-// options may be shortened to any unambiguous prefix (--win).
+// options may be shortened to any unambiguous prefix (--win). --class [FOLDER] opens the
+// teacher's class view instead of the game; --class-summary FILE [FOLDER] writes the class
+// summary to FILE without a window.
 
 #include <functional>
 #include <iosfwd>
@@ -10,9 +12,13 @@
 #include <vector>
 
 struct CommandLine {
-    enum class Action { Play, Help, Version, Error };
+    enum class Action { Play, Help, Version, Error, ClassView, ClassSummary };
     Action action { Action::Play };
     bool windowed { false };
+    // The class's results folder (--class, --class-summary); empty: the game's own.
+    std::string folder;
+    // The summary file (--class-summary).
+    std::string summaryFile;
     // One line naming what was wrong (Action::Error only), without the program's name.
     std::string error;
 };
@@ -34,3 +40,14 @@ std::string VersionText();
 // on `err`, status 2), or calls `play(windowed)` and answers its status (1: no window).
 int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
     const std::function<int(bool windowed)>& play);
+
+// What the program can be asked to do.
+struct ProgramActions {
+    std::function<int(bool windowed)> play;
+    // The class view of `folder` (empty: the game's results folder).
+    std::function<int(bool windowed, const std::string& folder)> classView;
+    // The summary of `folder` written to `file`.
+    std::function<int(const std::string& file, const std::string& folder)> classSummary;
+};
+int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+    const ProgramActions& actions);

@@ -24,6 +24,7 @@
 #include "platform/Cursor.h"
 #include "platform/Keyboard.h"
 #include "platform/MessageCodes.h"
+#include "platform/Text.h"
 #include "results/ResultsActions.h"
 #include "results/WorksheetName.h"
 
@@ -73,6 +74,7 @@ void IMApp<T>::ReleaseInstance()
     RemoveRegisteredMessageHandler(app->endSessionHandler);
     delete app->mainWindow;
     app->mainWindow = nullptr;
+    app->liveStatus.reset();
     app->workbook.reset();
     delete app;
 }
@@ -84,9 +86,14 @@ int IMApp<T>::Restart()
     if (exerciseDialog == nullptr)
         return 1;
     IMDialog* running = exerciseDialog;
+    // The counters as the pupil left them, before the exercise goes.
+    const LiveStatus left = LiveSnapshot(LiveStage::Unfinished);
     running->Close();
     nextExerciseName = exercises.empty() ? std::wstring() : exercises.begin()->first;
     exerciseDialog = nullptr;
+    liveStage = LiveStage::Unfinished;
+    if (liveStatus && !pupilName.empty())
+        liveStatus->Publish(left);
     ShowStartScreen();
     return 0;
 }
@@ -277,6 +284,9 @@ void IMApp<T>::StartPressed(const std::wstring& typedName)
         workbook->OpenResultsWorkbook(name);
     UpdateResultsBanner();
     SetPupilName(name);
+    liveRunStart = CalendarNow();
+    lastPieceMoved = 0;
+    PublishLiveStatus(LiveStage::Instruction);
     StartInstruction();
 }
 
@@ -310,6 +320,8 @@ void IMApp<T>::RunNextExercise()
             workbook->RecordExerciseStart(exerciseStartTime);
         UpdateResultsBanner();
         instructionRepeats = 0;
+        liveRunStart = exerciseStartTime;
+        lastPieceMoved = 0;
         auto it = exercises.find(nextExerciseName);
         if (it == exercises.end() || mainWindow == nullptr)
             return;
@@ -319,6 +331,7 @@ void IMApp<T>::RunNextExercise()
         if (dialog == nullptr)
             return;
         exerciseDialog = dialog;
+        PublishLiveStatus(LiveStage::Puzzle);
         dialog->SetFocus(true);
         ConnectTracked(dialog->sigClosed, dialog, [this, dialog](const IMEvent&) {
             // A closed exercise is no longer the running one.
@@ -332,6 +345,7 @@ void IMApp<T>::RunNextExercise()
         if (workbook)
             workbook->RecordExerciseEnd(instructionRepeats, exerciseStartTime, now);
         UpdateResultsBanner();
+        PublishLiveStatus(LiveStage::Finished);
         ShowResultsScreen();
     }
 }
@@ -356,6 +370,7 @@ int IMApp<T>::OnHelpKey(const IMKeyboardEvent& event)
     if (instructionShowing || !event.Is(WM_KEYDOWN) || event.wParam != VK_F1 || mainWindow == nullptr)
         return 0;
     ++instructionRepeats;
+    PublishLiveStatus(liveStage);
     IMDialog* dialog = new IMDialog(mainWindow, nullptr, 0);
     instructionCloser.disconnect();
     instructionCloser = ConnectTracked(mainWindow->sigKeyDown, dialog, [this, dialog](const IMKeyboardEvent& e) {
@@ -437,6 +452,49 @@ uint32_t IMApp<T>::EndSessionMessage()
 {
     static const uint32_t id = RegisterWindowMessage(L"WM_IM_ENDSESSION");
     return id;
+}
+
+// ---- live status ----
+
+template <class T>
+LiveStatus IMApp<T>::LiveSnapshot(LiveStage stage) const
+{
+    LiveStatus status;
+    status.pupil = pupilName;
+    status.runStart = liveRunStart;
+    status.stage = stage;
+    status.instructionCalls = instructionRepeats;
+    status.lastPieceMoved = lastPieceMoved;
+    FillLiveProgress(status);
+    if (stage == LiveStage::Finished || stage == LiveStage::Unfinished)
+        status.runEnd = CalendarNow();
+    return status;
+}
+
+template <class T>
+void IMApp<T>::PublishLiveStatus(LiveStage stage)
+{
+    liveStage = stage;
+    if (pupilName.empty()) {
+        if (liveStatus)
+            liveStatus->Withdraw();
+        return;
+    }
+    if (!liveStatus && workbook) {
+        // Beside the workbook, wherever the record goes.
+        const std::filesystem::path file(WideToUtf8(workbook->ResultsFilePath()));
+        liveStatus = std::make_unique<LiveStatusWriter>(file.has_parent_path() ? file.parent_path() : std::filesystem::path("."));
+    }
+    if (liveStatus)
+        liveStatus->Publish(LiveSnapshot(stage));
+}
+
+template <class T>
+void IMApp<T>::ExerciseProgressed(bool pieceMoved)
+{
+    if (pieceMoved)
+        lastPieceMoved = CalendarNow();
+    PublishLiveStatus(liveStage);
 }
 
 // ---- helpers for the screens and the run ----

@@ -17,6 +17,7 @@
 #include "framework/Event.h"
 #include "framework/Signal.h"
 #include "framework/Window.h"
+#include "results/LiveStatus.h"
 #include "results/ResultsRecord.h"
 
 #include <cstdint>
@@ -157,6 +158,19 @@ public:
     ResultsWorkbook* Workbook() const { return workbook ? workbook->Workbook() : nullptr; }
     ResultsRecord* Record() const { return workbook.get(); }
 
+    // ---- live status ----
+
+    // Tells the teacher's class view what this game is doing now: the stage, the exercise's
+    // progress and the counters (written on the writer's own thread). Without a named pupil
+    // the status file goes.
+    void PublishLiveStatus(LiveStage stage);
+    // The exercise's progress for the live status (puzzle, pieces, its counters); none here.
+    virtual void FillLiveProgress(LiveStatus& status) const { }
+    // The exercise went on: with `pieceMoved` a piece was dropped (its time is the last move),
+    // else only a counter or the puzzle changed. The progress is published.
+    void ExerciseProgressed(bool pieceMoved);
+    LiveStatusWriter* LiveStatusFile() const { return liveStatus.get(); }
+
     // ---- the fields ----
 
     // Fills the options page the start screen's Options button opens; none here.
@@ -212,6 +226,12 @@ private:
     // The user chose to close although rows could not be saved, or the session is ending.
     bool closeWithoutResults { false };
     int endSessionHandler { 0 };
+    // The status of this game in the results folder, made for the first named pupil.
+    std::unique_ptr<LiveStatusWriter> liveStatus {};
+    LiveStatus LiveSnapshot(LiveStage stage) const;
+    LiveStage liveStage { LiveStage::Instruction };
+    int64_t liveRunStart { 0 };
+    int64_t lastPieceMoved { 0 };
 
     static inline T* instance { nullptr };
     static inline int useCount { 0 };

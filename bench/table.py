@@ -17,8 +17,8 @@ rows = []  # (figure, value, budget, verdict)
 LETTERBOX_BUDGET_MS = 8.0
 
 
-def load(name):
-    """Benchmark name -> (mean real time in ms, error message or None)."""
+def load(name, key="real_time"):
+    """Benchmark name -> (mean real time (or `key`) in ms, error message or None)."""
     path = os.path.join(folder, name + ".json")
     found = {}
     try:
@@ -31,9 +31,9 @@ def load(name):
         if b.get("error_occurred"):
             found[run] = (None, b.get("error_message", "error"))
         elif b.get("run_type") == "aggregate" and b.get("aggregate_name") == "mean":
-            found[run] = (b["real_time"] * UNIT_MS[b.get("time_unit", "ns")], None)
+            found[run] = (b[key] * UNIT_MS[b.get("time_unit", "ns")], None)
         elif b.get("run_type") == "iteration" and run not in found:
-            found[run] = (b["real_time"] * UNIT_MS[b.get("time_unit", "ns")], None)
+            found[run] = (b[key] * UNIT_MS[b.get("time_unit", "ns")], None)
     return found, None
 
 
@@ -83,6 +83,13 @@ figure(text, "GlyphFirstUse", "glyph rasterisation, first use")
 figure(text, "GlyphTextureShared", "glyph texture, shared (already live)")
 figure(text, "DescriptionLayout", "layout of the 901-character description")
 figure(text, "DescriptionDraw", "draw of the description (clipped)")
+
+# The class view's poll, in processor time: 30 games' status files and a 12,000-row workbook
+# all changed (read and parsed again), and nothing changed (most polls).
+classview, _ = load("classview", "cpu_time")
+figure(classview, "ClassRefreshEverythingChanged/process_time",
+       "class view refresh, 30 games and 12,000 rows changed (CPU)", 50.0)
+figure(classview, "ClassRefreshNothingChanged/process_time", "class view refresh, nothing changed (CPU)", 1.0)
 
 yuv, _ = load("yuv")
 plain = figure(yuv, "BM_YuvPlain", "YUV 4:2:0 -> texels 320x240, plain")

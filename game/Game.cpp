@@ -57,6 +57,10 @@ TirlanDlg* GameDialog::CreatePuzzle(std::size_t index)
         PuzzleCompleted(puzzle);
         return 0L;
     });
+    ConnectTracked(puzzle->sigPieceMoved, this, [this](const IMEvent&) {
+        FireSignal(sigProgress, IMEvent(this, 0));
+        return 0L;
+    });
     return puzzle;
 }
 
@@ -96,6 +100,7 @@ long GameDialog::NextPuzzle(const IMMouseEvent& event)
                 each->Hide();
         }
         PlayProgramSound(promptSounds[current]);
+        FireSignal(sigProgress, IMEvent(this, 0));
         return 0;
     }
     IMControl* clicked = event.sender;

@@ -27,6 +27,9 @@ public:
 
     // Fired by the next arrow after the third puzzle, before anything on the screen changes.
     IMEventSignal sigLastArrow;
+    // Fired when a piece was dropped or clicked (the counters may have changed) and when the
+    // next puzzle comes.
+    IMEventSignal sigProgress;
 
     std::array<TirlanDlg*, 3> puzzles {};
     int current { 0 };

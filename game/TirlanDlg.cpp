@@ -108,8 +108,10 @@ long TirlanDlg::OnPieceButton(const IMMouseEvent& event, std::size_t index)
     const PieceSlot& slot = pieces[index];
     PuzzlePiece* picture = slot.picture;
     // Right and middle presses count on placed pieces too.
-    if ((event.Is(WM_RBUTTONDOWN) || event.Is(WM_MBUTTONDOWN)) && extraClickCounter)
+    if ((event.Is(WM_RBUTTONDOWN) || event.Is(WM_MBUTTONDOWN)) && extraClickCounter) {
         ++*extraClickCounter;
+        FireSignal(sigPieceMoved, IMEvent(this, 0));
+    }
     if (!slot.active)
         return 0;
     if (event.Is(WM_LBUTTONDOWN)) {
@@ -138,10 +140,14 @@ void TirlanDlg::DropPiece(const IMMouseEvent& event)
     const POINT origin = frameOrigin ? *frameOrigin : kFrameOrigin;
     draggedPiece = nullptr;
     // The dragged piece is the one placed, whichever piece the release reached.
-    if (!slot.active || !dropped->SnapIfClose(POINT { event.x - grabOffset.x, event.y - grabOffset.y }, origin))
-        return;
-    slot.active = false;
-    if (--remainingPieces == 0)
+    const bool placed = slot.active
+        && dropped->SnapIfClose(POINT { event.x - grabOffset.x, event.y - grabOffset.y }, origin);
+    if (placed) {
+        slot.active = false;
+        --remainingPieces;
+    }
+    FireSignal(sigPieceMoved, IMEvent(this, 0));
+    if (placed && remainingPieces == 0)
         Complete();
 }
 

@@ -47,6 +47,11 @@ public:
 
     // Fired once all pieces are placed, after the pieces went and the hint came.
     IMEventSignal sigCompleted;
+    // Fired after each drop of a piece (placed or not) and each extra click on one, once the
+    // counters have counted it.
+    IMEventSignal sigPieceMoved;
+    // Pieces in their places.
+    int PlacedPieces() const { return static_cast<int>(pieces.size()) - remainingPieces; }
 
     // The tint index every new puzzle must differ from; starts at a value matching none.
     static int LastTintIndex();

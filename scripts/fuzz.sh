@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, AddressSanitizer + UBSan) and runs each one for
 # FUZZ_SECONDS (default 60), one at a time, printing its executions and coverage.
-#   scripts/fuzz.sh [target ...]      targets: png jpeg vorbis theora workbook companion
+#   scripts/fuzz.sh [target ...]      targets: png jpeg vorbis theora workbook companion livestatus
 # Environment: FUZZ_SECONDS, FUZZ_BUILD (default build-fuzz), FUZZ_NICE (default 19),
 # FUZZ_NO_BUILD (set: no rebuild).
 # Seeds are made from data/ and tests/ under $FUZZ_BUILD/seeds on the first run; the growing
@@ -13,7 +13,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD:-$root/build-fuzz}
 seconds=${FUZZ_SECONDS:-60}
 nicety=${FUZZ_NICE:-19}
-all=(png jpeg vorbis theora workbook companion)
+all=(png jpeg vorbis theora workbook companion livestatus)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 
@@ -59,6 +59,11 @@ make_seeds() {
       cp "$root"/tests/results/fresh-workbook.xls "$root"/tests/results/libreoffice-workbook.xls "$dir.tmp"/
       printf '<?xml version="1.0"?><s:Workbook xmlns:s="urn:schemas-microsoft-com:office:spreadsheet"><s:Worksheet s:Name="A"><s:Table s:ExpandedRowCount="1"><s:Row><s:Cell><s:Data s:Type="String">x</s:Data></s:Cell></s:Row></s:Table></s:Worksheet></s:Workbook>' >"$dir.tmp/prefixed.xls"
       printf '<?xml version="1.0"?><Workbook xmlns="urn:schemas-microsoft-com:office:spreadsheet" xmlns:ss="urn:schemas-microsoft-com:office:spreadsheet"><Worksheet ss:Name="A"><Table><Row><Cell><Data ss:Type="String">x</Data></Cell></Row></Table></Worksheet></Workbook>' >"$dir.tmp/small.xls"
+      ;;
+    livestatus)
+      now=1795000000
+      printf 'tirlan-live 1\ncomputer=class-07\naccount=pupil3\npid=4242\npupil=Петя \\\\ Иванов\\n2\\x01\nrun-start=%s\nstage=puzzle\npuzzle=2\nplaced=6\npieces=9\ndrags=14\nextra-clicks=1\ninstruction-calls=0\nlast-piece-moved=%s\nrun-end=0\nheartbeat=%s\n' $now $now $now >"$dir.tmp/puzzle"
+      printf 'tirlan-live 1\ncomputer=pc\npid=7\npupil=Оля\nrun-start=1\nstage=finished\nrun-end=9\nfuture-key=x\n' >"$dir.tmp/finished"
       ;;
     companion)
       python3 - "$dir.tmp" <<'PY'

@@ -126,3 +126,55 @@ TEST(CommandLine, ThePlaysStatusIsTheProgramsStatus)
         EXPECT_EQ(o.err, "");
     }
 }
+
+TEST(CommandLine, ClassViewAndClassSummaryTakeTheirOperands)
+{
+    struct Case {
+        std::vector<std::string_view> arguments;
+        CommandLine::Action action;
+        bool windowed;
+        std::string file;
+        std::string folder;
+    };
+    using A = CommandLine::Action;
+    for (const Case& c : {
+             Case { { "--class" }, A::ClassView, false, "", "" },
+             Case { { "--class", "/srv/класс" }, A::ClassView, false, "", "/srv/класс" },
+             Case { { "--windowed", "--class", "dir" }, A::ClassView, true, "", "dir" },
+             Case { { "--class", "--", "--dir" }, A::ClassView, false, "", "--dir" },
+             Case { { "--class-summary", "out.xls" }, A::ClassSummary, false, "out.xls", "" },
+             Case { { "--class-summary=out.xls", "dir" }, A::ClassSummary, false, "out.xls", "dir" },
+             Case { { "--class-s", "out.xls", "dir" }, A::ClassSummary, false, "out.xls", "dir" },
+         }) {
+        SCOPED_TRACE(std::string(c.arguments[0]));
+        const CommandLine line = ParseCommandLine(c.arguments);
+        EXPECT_EQ(line.action, c.action) << line.error;
+        EXPECT_EQ(line.windowed, c.windowed);
+        EXPECT_EQ(line.summaryFile, c.file);
+        EXPECT_EQ(line.folder, c.folder);
+    }
+    for (const auto& [arguments, error] : std::vector<std::pair<std::vector<std::string_view>, std::string>> {
+             { { "--clas" }, "option '--clas' is ambiguous" },
+             { { "--class-summary" }, "option '--class-summary' requires an argument" },
+             { { "--class-summary=" }, "option '--class-summary' requires an argument" },
+             { { "--class", "a", "b" }, "unexpected argument 'b'" },
+             { { "--class", "--class-summary", "x" }, "options '--class' and '--class-summary' exclude each other" },
+             { { "--class=dir" }, "option '--class' doesn't allow an argument" },
+             { { "dir", "--class" }, "unexpected argument 'dir'" } })
+        EXPECT_EQ(ParseCommandLine(arguments).error, error);
+
+    // Each goes to its own action with what was typed.
+    std::string seen;
+    ProgramActions actions;
+    actions.play = [&](bool) { seen = "play"; return 0; };
+    actions.classView = [&](bool windowed, const std::string& folder) { seen = "view " + folder + (windowed ? " w" : ""); return 3; };
+    actions.classSummary = [&](const std::string& file, const std::string& folder) { seen = "summary " + file + " " + folder; return 4; };
+    std::ostringstream out, err;
+    const char* view[] = { "tirlan", "--class", "--windowed", "dir" };
+    EXPECT_EQ(RunCommandLine(4, view, out, err, actions), 3);
+    EXPECT_EQ(seen, "view dir w");
+    const char* summary[] = { "tirlan", "--class-summary", "f.xls" };
+    EXPECT_EQ(RunCommandLine(3, summary, out, err, actions), 4);
+    EXPECT_EQ(seen, "summary f.xls ");
+    EXPECT_EQ(err.str(), "");
+}

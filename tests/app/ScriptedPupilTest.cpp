@@ -7,6 +7,7 @@
 #include "platform/AudioNull.h"
 #include "platform/Resources.h"
 #include "platform/Text.h"
+#include "results/LiveStatus.h"
 #include "sound/SoundSystem.h"
 #include "sound/WindowSoundHost.h"
 
@@ -116,6 +117,20 @@ protected:
         return live;
     }
     std::filesystem::path ResultsFile() const { return WideToUtf8(app->Record()->ResultsFilePath()); }
+    // This game's live status once its writer has caught up; nothing when there is no file.
+    std::optional<LiveStatus> Live() const
+    {
+        LiveStatusWriter* writer = app->LiveStatusFile();
+        if (writer == nullptr)
+            return std::nullopt;
+        writer->WaitIdle();
+        std::ifstream in(writer->FilePath(), std::ios::binary);
+        if (!in)
+            return std::nullopt;
+        std::stringstream buffer;
+        buffer << in.rdbuf();
+        return ParseLiveStatus(buffer.str());
+    }
 
     WindowSoundHost host;
     std::unique_ptr<CSoundSystem> sound;
@@ -133,6 +148,12 @@ TEST_F(ScriptedPupilThreads, ANamedPupilPlaysToTheEndAndTheRecordHoldsTheWork)
     EXPECT_TRUE(app->instructionShowing);
     EXPECT_EQ(app->exerciseDialog, nullptr);
     const uint32_t instructionStart = clock.Milliseconds();
+    // The class view sees the pupil at the instruction, in a file beside the workbook.
+    std::optional<LiveStatus> live = Live();
+    ASSERT_TRUE(live.has_value());
+    EXPECT_EQ(app->LiveStatusFile()->FilePath().parent_path(), ResultsFile().parent_path() / ".tirlan-live");
+    EXPECT_EQ(live->pupil, L"Петя Иванов");
+    EXPECT_EQ(live->stage, LiveStage::Instruction);
 
     // The spoken instruction runs to its end, then the closing page waits for Space.
     ASSERT_GE(RunUntil([&] { return app->instructionEnded; }, 40000), 15300);
@@ -176,11 +197,27 @@ TEST_F(ScriptedPupilThreads, ANamedPupilPlaysToTheEndAndTheRecordHoldsTheWork)
     int drags = 0;
     uint32_t lastArrow = 0;
     for (int puzzle = 0; puzzle < 3; ++puzzle) {
+        live = Live();
+        ASSERT_TRUE(live.has_value());
+        EXPECT_EQ(live->stage, LiveStage::Puzzle);
+        EXPECT_EQ(live->puzzle, puzzle + 1);
+        EXPECT_EQ(live->placed, 0);
+        EXPECT_EQ(live->drags, drags);
+        EXPECT_EQ(live->instructionCalls, 1);
         drags += SolvePuzzle();
+        live = Live();
+        ASSERT_TRUE(live.has_value());
+        EXPECT_EQ(live->placed, live->pieces);
+        EXPECT_EQ(live->pieces, puzzle == 2 ? 10 : 9);
+        EXPECT_EQ(live->drags, drags);
+        EXPECT_EQ(live->lastPieceMoved, kCalendarBase + clock.Milliseconds() / 1000);
         lastArrow = clock.Milliseconds();
         ClickNextArrow();
     }
     EXPECT_EQ(drags, 28);
+    live = Live();
+    ASSERT_TRUE(live.has_value());
+    EXPECT_EQ(live->stage, LiveStage::Praise);
     // The praise plays; its end closes the exercise and the results screen follows.
     EXPECT_EQ(app->resultsScreen, nullptr);
     const int64_t praise = RunUntil([&] { return app->resultsScreen != nullptr; }, 5000);
@@ -189,6 +226,12 @@ TEST_F(ScriptedPupilThreads, ANamedPupilPlaysToTheEndAndTheRecordHoldsTheWork)
     EXPECT_EQ(app->exerciseDialog, nullptr);
     const uint32_t end = clock.Milliseconds();
     ASSERT_TRUE(IsOpen(app->resultsScreen));
+    live = Live();
+    ASSERT_TRUE(live.has_value());
+    EXPECT_EQ(live->stage, LiveStage::Finished);
+    EXPECT_EQ(live->drags, 28);
+    EXPECT_EQ(live->runStart, kCalendarBase + exerciseStart / 1000);
+    EXPECT_EQ(live->runEnd, kCalendarBase + end / 1000);
 
     // Enter on the results screen changes nothing.
     LeftClick(400, 420);
@@ -208,9 +251,11 @@ TEST_F(ScriptedPupilThreads, ANamedPupilPlaysToTheEndAndTheRecordHoldsTheWork)
 
     // Close ends the program and the record reaches the disk.
     const std::filesystem::path file = ResultsFile();
+    const std::filesystem::path liveFile = app->LiveStatusFile()->FilePath();
     LeftClick(660 + 10, 490 + 10);
     Pass();
     App::ReleaseInstance();
+    EXPECT_FALSE(std::filesystem::exists(liveFile)) << "a game that ended leaves no status";
     const int64_t seconds = (end / 1000) - (exerciseStart / 1000);
     EXPECT_GE(end - lastArrow, 2100u);
     EXPECT_THAT(ReadRows(file),
@@ -255,6 +300,9 @@ TEST_F(ScriptedPupilThreads, WithoutANameTheRunHasNoRecordAndTheResultsButtonsAr
     Key(VK_ESCAPE);
     EXPECT_NE(app->exerciseDialog, nullptr);
     EXPECT_FALSE(std::filesystem::exists(ResultsFile()));
+    // Nobody named plays: no status file either.
+    EXPECT_FALSE(Live().has_value());
+    EXPECT_FALSE(std::filesystem::exists(ResultsFile().parent_path() / ".tirlan-live"));
 }
 
 TEST_F(ScriptedPupilThreads, RetryDuringTheGameLeavesOneStartScreenAndKeepsTheRows)
@@ -264,6 +312,23 @@ TEST_F(ScriptedPupilThreads, RetryDuringTheGameLeavesOneStartScreenAndKeepsTheRo
     Key(VK_ESCAPE);
     ASSERT_NE(app->exerciseDialog, nullptr);
     const std::filesystem::path file = ResultsFile();
+    // A drop far from its place is a moved piece; a right click later is an extra click, not
+    // a move.
+    RunFor(3000);
+    ASSERT_TRUE(DragPiece(0, 150, 0));
+    const int64_t moved = kCalendarBase + clock.Milliseconds() / 1000;
+    RunFor(5000);
+    const std::optional<POINT> at = GrabPoint(Puzzle()->pieces[0].picture);
+    ASSERT_TRUE(at.has_value());
+    Button(WM_RBUTTONDOWN, at->x, at->y, MK_RBUTTON);
+    Button(WM_RBUTTONUP, at->x, at->y, 0);
+    Pass();
+    std::optional<LiveStatus> playing = Live();
+    ASSERT_TRUE(playing.has_value());
+    EXPECT_EQ(playing->drags, 1);
+    EXPECT_EQ(playing->extraClicks, 1);
+    EXPECT_EQ(playing->placed, 0);
+    EXPECT_EQ(playing->lastPieceMoved, moved);
     Key(VK_F12);
     LeftClick(332 + 10 + 8, 200 + 20 + 8);  // Retry
     Pass();
@@ -274,6 +339,12 @@ TEST_F(ScriptedPupilThreads, RetryDuringTheGameLeavesOneStartScreenAndKeepsTheRo
     EXPECT_EQ(app->resultsScreenShows, 1);
     EXPECT_EQ(app->resultsScreen, nullptr);
     ASSERT_TRUE(IsOpen(app->startScreen));
+    const std::optional<LiveStatus> live = Live();
+    ASSERT_TRUE(live.has_value());
+    EXPECT_EQ(live->stage, LiveStage::Unfinished);
+    EXPECT_EQ(live->pupil, L"Оля");
+    EXPECT_EQ(live->puzzle, 1);
+    EXPECT_GE(live->runEnd, live->runStart);
     // Close from the exit dialog ends the program with the rows saved.
     Key(VK_F12);
     LeftClick(332 + 10 + 8, 200 + 80 + 8);

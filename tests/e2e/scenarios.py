@@ -659,7 +659,10 @@ PACKAGE_FILES = [
     "usr/share/icons/hicolor/128x128/apps/tirlan.png",
     "usr/share/icons/hicolor/256x256/apps/tirlan.png",
     "usr/share/icons/hicolor/scalable/apps/tirlan.svg",
+    "usr/share/applications/tirlan-class.desktop",
 ]
+# The teacher's class view's desktop entry (the last of PACKAGE_FILES).
+CLASS_ENTRY = PACKAGE_FILES[-1]
 # Packages the program needs that no library link reveals: the faces its font lookup asks for,
 # the CUPS and cairo libraries that printing loads when it first needs them, the Theora library
 # that the first clip loads, and the zip library that reading the companion file loads.
@@ -743,19 +746,26 @@ def scenario_package(args):
     entry = open(os.path.join(root, PACKAGE_FILES[1]), encoding="utf-8").read()
     check(re.search(r"^Exec=/usr/games/tirlan$", entry, re.M) is not None,
           "the desktop entry does not start /usr/games/tirlan:\n" + entry)
+    class_entry = open(os.path.join(root, CLASS_ENTRY), encoding="utf-8").read()
+    check(re.search(r"^Exec=/usr/games/tirlan --class$", class_entry, re.M) is not None
+          and "Name[ru]=Журнал класса — Игра «Тирлан»\n" in class_entry
+          and re.search(r"^Categories=Education;$", class_entry, re.M) is not None,
+          "the class view's desktop entry is not as expected:\n" + class_entry)
     status, page = run(["man", "--warnings", "-E", "UTF-8", "-l", os.path.join(root, PACKAGE_FILES[3])],
                        env=dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8"))
     check(status == 0, "man failed: " + page)
     for word in ("--windowed", "--help", "--version", "F1", "F12", "TIRLAN_RENDERER",
-                 "TIRLAN_AUDIO", "XDG_DATA_HOME", "TIRLAN_RESULTS_DIR", "TUVO"):
+                 "TIRLAN_AUDIO", "XDG_DATA_HOME", "TIRLAN_RESULTS_DIR", "TUVO", "--class",
+                 "--class-summary", "TIRLAN_LIVE_TIMEOUT", ".tirlan-live"):
         check(word in page, "the manual page does not mention " + word)
     version = re.search(r"project\(tirlan VERSION ([0-9.]+)",
                         open(os.path.join(args.source, "CMakeLists.txt")).read()).group(1)
     check("tirlan " + version in page, "the manual page does not name version " + version)
 
-    status, out = run(["desktop-file-validate", os.path.join(root, PACKAGE_FILES[1])])
-    check(status == 0 and "error:" not in out and "warning:" not in out,
-          "desktop-file-validate: " + out)
+    for desktop in (PACKAGE_FILES[1], CLASS_ENTRY):
+        status, out = run(["desktop-file-validate", os.path.join(root, desktop)])
+        check(status == 0 and "error:" not in out and "warning:" not in out,
+              "desktop-file-validate %s: %s" % (desktop, out))
     status, out = run(["appstreamcli", "validate", "--no-net", os.path.join(root, PACKAGE_FILES[2])])
     check(status == 0, "appstreamcli validate: " + out)
     log("desktop entry and metainfo validate")
