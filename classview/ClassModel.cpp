@@ -415,12 +415,8 @@ void ClassFolder::ReadWorkbookFile(bool present)
             workbookNotice = L"Файл результатов " + Quoted(path) + L" повреждён: " + problem;
             return;
         }
-        const std::vector<std::wstring> names = document->WorksheetNames();
-        for (size_t i = 0; i < names.size(); ++i) {
-            document->SelectWorksheet(i);
-            const auto rows = document->TableRows();
-            worksheets.emplace_back(names[i], rows ? RunsFromRows(*rows) : std::vector<PupilRun>());
-        }
+        for (const WorkbookDocument::SheetRows& sheet : document->AllTableRows())
+            worksheets.emplace_back(sheet.name, sheet.rows ? RunsFromRows(*sheet.rows) : std::vector<PupilRun>());
     } catch (const std::exception& e) {
         worksheets.clear();
         workbookNotice = L"Файл результатов " + Quoted(path) + L" не прочитан: " + Utf8ToWide(e.what());

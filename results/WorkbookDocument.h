@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-inline constexpr int kWorkbookInterface = 1;
+inline constexpr int kWorkbookInterface = 2;
 
 // The text as the document holds it: characters XML 1.0 cannot hold become "?", so that a
 // stray control character typed into a name cannot make the saved file unreadable.
@@ -72,6 +72,14 @@ public:
     // The texts of the Data elements of each Row of the current worksheet's first table, in
     // document order; none when the worksheet has no table.
     virtual std::optional<std::vector<std::vector<std::wstring>>> TableRows() const = 0;
+
+    // Every worksheet's name with the rows of its first table (as TableRows gives them), in
+    // document order: the whole class in one walk of the document.
+    struct SheetRows {
+        std::wstring name;
+        std::optional<std::vector<std::vector<std::wstring>>> rows;
+    };
+    virtual std::vector<SheetRows> AllTableRows() const = 0;
 };
 
 // The module's entry points, looked up by these names.

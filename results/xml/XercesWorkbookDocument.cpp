@@ -203,17 +203,21 @@ bool IsSpreadsheetElement(const X::DOMNode* node, const XMLCh* localName)
 
 // The elements below `below` (not itself) that are the spreadsheet element `localName`, in
 // document order; with `first`, only the first. A loop, not recursion: a file may nest deep.
+// The walk does not enter an element it found (a worksheet holds no worksheet, a row no
+// row), so listing the worksheets of a class's workbook does not read every cell of it.
 std::vector<X::DOMElement*> SpreadsheetElements(X::DOMNode* below, const XMLCh* localName, bool first = false)
 {
     std::vector<X::DOMElement*> found;
     X::DOMNode* node = below->getFirstChild();
     while (node != nullptr) {
-        if (IsSpreadsheetElement(node, localName)) {
+        const bool match = IsSpreadsheetElement(node, localName);
+        if (match) {
             found.push_back(static_cast<X::DOMElement*>(node));
             if (first)
                 break;
         }
-        if (X::DOMNode* child = node->getFirstChild()) {
+        const bool enter = !match && node->getNodeType() == X::DOMNode::ELEMENT_NODE;
+        if (X::DOMNode* child = enter ? node->getFirstChild() : nullptr) {
             node = child;
             continue;
         }
@@ -385,21 +389,50 @@ public:
     std::optional<std::vector<std::vector<std::wstring>>> TableRows() const override
     {
         std::optional<std::vector<std::vector<std::wstring>>> rows;
-        OnDocument([&] {
-            X::DOMElement* table = worksheet != nullptr ? FirstElement(worksheet, u"Table") : nullptr;
-            if (table == nullptr)
-                return;
-            rows.emplace();
-            for (X::DOMElement* row : SpreadsheetElements(table, u"Row")) {
-                std::vector<std::wstring>& texts = rows->emplace_back();
-                for (X::DOMElement* data : SpreadsheetElements(row, u"Data"))
-                    texts.push_back(FromXml(data->getTextContent()));
-            }
-        });
+        OnDocument([&] { rows = RowsOf(worksheet); });
         return rows;
     }
 
+    std::vector<SheetRows> AllTableRows() const override
+    {
+        std::vector<SheetRows> sheets;
+        OnDocument([&] {
+            for (X::DOMElement* sheet : SpreadsheetElements(Root(), u"Worksheet"))
+                sheets.push_back(SheetRows { FromXml(Attribute(sheet, u"Name")), RowsOf(sheet) });
+        });
+        return sheets;
+    }
+
 private:
+    // The text of a cell's Data element. Most hold one text node, read as it stands; rich text
+    // (Font and other elements inside) is gathered by the library. getTextContent would copy
+    // even the plain case into the document's string pool.
+    static std::wstring TextOf(X::DOMElement* data)
+    {
+        X::DOMNode* child = data->getFirstChild();
+        if (child == nullptr)
+            return std::wstring();
+        if (child->getNextSibling() == nullptr && child->getNodeType() == X::DOMNode::TEXT_NODE)
+            return FromXml(child->getNodeValue());
+        return FromXml(data->getTextContent());
+    }
+
+    // The texts of the Data elements of each Row of the first table of `sheet`; none without one.
+    static std::optional<std::vector<std::vector<std::wstring>>> RowsOf(X::DOMElement* sheet)
+    {
+        X::DOMElement* table = sheet != nullptr ? FirstElement(sheet, u"Table") : nullptr;
+        if (table == nullptr)
+            return std::nullopt;
+        std::optional<std::vector<std::vector<std::wstring>>> rows;
+        rows.emplace();
+        for (X::DOMElement* row : SpreadsheetElements(table, u"Row")) {
+            std::vector<std::wstring>& texts = rows->emplace_back();
+            for (X::DOMElement* data : SpreadsheetElements(row, u"Data"))
+                texts.push_back(TextOf(data));
+        }
+        return rows;
+    }
+
     // Parses with namespaces; a document well-formed only without them is read as it stands.
     Parsed ParseBytes(std::string_view bytes, const XMLCh* systemId, std::wstring& problem)
     {
