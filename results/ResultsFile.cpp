@@ -372,6 +372,8 @@ std::wstring ErrorText(int error)
         return L"слишком длинное имя";
     case ETIMEDOUT:
         return L"файл занят другой копией программы";
+    case ENOLCK:
+        return L"папка не поддерживает блокировку файлов";
     default:
         return L"ошибка ввода-вывода";
     }

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-inline constexpr int kWorkbookInterface = 1;
+inline constexpr int kWorkbookInterface = 2;
 
 // The text as the document holds it: characters XML 1.0 cannot hold become "?", so that a
 // stray control character typed into a name cannot make the saved file unreadable.
@@ -65,6 +65,13 @@ public:
     // The whole document as UTF-8 bytes; false, with the reason in `problem`, when the XML
     // library fails.
     virtual bool Serialise(std::string& bytes, std::wstring& problem) = 0;
+
+    // The text of the workbook's custom document property `name` (an element of that name in
+    // CustomDocumentProperties); nothing when there is none.
+    virtual std::optional<std::wstring> CustomProperty(const std::wstring& name) const = 0;
+    // Sets the custom document property `name` to the string `value`, adding it (and the
+    // CustomDocumentProperties element after the document properties) when missing.
+    virtual void SetCustomProperty(const std::wstring& name, const std::wstring& value) = 0;
 
     // The texts of the Data elements of each Row of the current worksheet's first table, in
     // document order; none when the worksheet has no table.
