@@ -79,11 +79,8 @@ int RecordJournal::Open()
     fs::create_directories(folder, ec);
     // The journal names pupils: it is the account's own.
     ::chmod(folder.c_str(), 0700);
-    // Named by this process's ids, so that no other copy opens it.
-    std::string id = NewRecordEntryId();
-    const size_t dot = id.find('.');
-    const size_t host = id.find('.', dot + 1);
-    const fs::path path = folder / (kPrefix + id.substr(0, dot) + id.substr(host) + kSuffix);
+    // Named by an id of its own, so that no other journal opens it.
+    const fs::path path = folder / (kPrefix + NewRecordEntryId() + kSuffix);
     const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (descriptor < 0)
         return errno;

@@ -1,7 +1,7 @@
 #pragma once
 // The account's own journal of recorded rows: a folder on the account's own disk
 // ($XDG_STATE_HOME/tirlan/, ~/.local/state/tirlan/ by default) where each running copy of the
-// program keeps one file, "journal-<entry id prefix>.log", locked (flock) while it runs.
+// program keeps one file, "journal-<an entry id>.log", locked (flock) while it runs.
 //
 // A row is appended there, with fsync, the moment it is recorded; once its entry has reached
 // the results folder a done mark follows it. A copy that starts adopts the journals of copies

@@ -54,9 +54,16 @@ struct RecordWorker::State {
     std::map<std::wstring, std::wstring> failures;
     std::wstring notice;
     uint64_t folds { 0 };
+    // Workbooks this copy replaced, to be folded again at `verifyAt`.
+    std::set<std::wstring> toVerify;
+    std::chrono::steady_clock::time_point verifyAt {};
 
-    bool Held() const
+    // Whether rows wait for their workbook (or, with `verifying`, a workbook waits to be
+    // folded again).
+    bool Held(bool verifying = false) const
     {
+        if (verifying && !toVerify.empty())
+            return true;
         for (const auto& [path, entries] : undelivered)
             if (!entries.empty())
                 return true;
@@ -161,11 +168,11 @@ std::vector<RecordEntry> RecordWorker::Pending(const std::wstring& workbookPath)
     return entries;
 }
 
-bool RecordWorker::WaitUntilSettled(std::chrono::milliseconds timeout) const
+bool RecordWorker::WaitUntilSettled(std::chrono::milliseconds timeout, bool verified) const
 {
     std::unique_lock<std::mutex> lock(state->mutex);
-    return state->changed.wait_for(lock, timeout, [this] { return !state->Held() || state->finished; })
-        && !state->Held();
+    return state->changed.wait_for(lock, timeout, [&] { return !state->Held(verified) || state->finished; })
+        && !state->Held(verified);
 }
 
 void RecordWorker::Run(const std::shared_ptr<State>& s)
@@ -187,7 +194,10 @@ void RecordWorker::Run(const std::shared_ptr<State>& s)
     std::unique_lock<std::mutex> lock(s->mutex);
     for (;;) {
         if (!s->stop && !s->wake) {
-            if (s->Held())
+            if (!s->toVerify.empty())
+                s->changed.wait_until(lock, std::min(s->verifyAt, std::chrono::steady_clock::now() + s->options.retry),
+                    [&] { return s->stop || s->wake; });
+            else if (s->Held(true))
                 s->changed.wait_for(lock, s->options.retry, [&] { return s->stop || s->wake; });
             else
                 s->changed.wait(lock, [&] { return s->stop || s->wake; });
@@ -196,6 +206,10 @@ void RecordWorker::Run(const std::shared_ptr<State>& s)
         s->wake = false;
         auto undelivered = s->undelivered;
         std::set<std::wstring> workbooks = s->toFold;
+        if (!s->toVerify.empty() && (last || std::chrono::steady_clock::now() >= s->verifyAt)) {
+            workbooks.insert(s->toVerify.begin(), s->toVerify.end());
+            s->toVerify.clear();
+        }
         for (const auto* map : { &s->undelivered, &s->unfolded })
             for (const auto& [path, entries] : *map)
                 if (!entries.empty())
@@ -252,6 +266,10 @@ void RecordWorker::Run(const std::shared_ptr<State>& s)
                 continue;
             if (!result.held.empty())
                 ++s->folds;
+            if (result.wrote && !last) {
+                s->toVerify.insert(path);
+                s->verifyAt = std::chrono::steady_clock::now() + s->options.settle;
+            }
             s->toFold.erase(path);
             if (result.replaced)
                 s->notice = L"Файл результатов «" + path

@@ -36,6 +36,10 @@ public:
         std::chrono::milliseconds retry { 1000 };
         // How long the destructor waits for the worker's last attempt.
         std::chrono::milliseconds stopWait { 1000 };
+        // After a fold replaced a workbook, it is folded again this much later: a copy whose
+        // locks excluded nobody may have replaced it meanwhile with a version that lacks
+        // entries. The last copy to replace the file thus always makes it whole.
+        std::chrono::milliseconds settle { 1000 };
         // Called on the worker when Status() changes (e.g. to post a message to the UI thread).
         std::function<void()> onChange {};
     };
@@ -71,7 +75,8 @@ public:
     // The entries for `workbookPath` recorded in this run and not yet in the workbook, in order.
     std::vector<RecordEntry> Pending(const std::wstring& workbookPath) const;
     // Waits until nothing is held or `timeout` passes; whether nothing is held (tests, bench).
-    bool WaitUntilSettled(std::chrono::milliseconds timeout) const;
+    // With `verified`, also until every workbook replaced has been folded again.
+    bool WaitUntilSettled(std::chrono::milliseconds timeout, bool verified = false) const;
 
     // Whether a worker was left behind, stuck in the results folder: the process should then
     // end without running the destructors of what that worker may still touch.

@@ -257,6 +257,10 @@ std::mutex& ProcessSaveMutex()
     return mutex;
 }
 
+int SystemLockCall(int fd, int command, struct flock* lock) { return ::fcntl(fd, command, lock); }
+
+LockCall lockCall = SystemLockCall;
+
 // Tries the record lock once: 0, EAGAIN while another holder has it, or the errno.
 int TryLock(int fd)
 {
@@ -270,7 +274,7 @@ int TryLock(int fd)
     static std::atomic<bool> descriptionLocks { true };
     for (;;) {
         const int command = descriptionLocks ? F_OFD_SETLK : F_SETLK;
-        if (::fcntl(fd, command, &lock) == 0)
+        if (lockCall(fd, command, &lock) == 0)
             return 0;
         const int error = errno;
         if (error == EINTR)
@@ -284,6 +288,8 @@ int TryLock(int fd)
 }
 
 } // namespace
+
+void SetLockCallForTesting(LockCall call) { lockCall = call != nullptr ? call : SystemLockCall; }
 
 WorkbookLock::WorkbookLock(std::unique_lock<std::mutex> held, int descriptor)
     : inProcess(std::move(held)), fd(descriptor)

@@ -205,9 +205,9 @@ size_t ResultsRecord::HeldRows() const { return worker ? worker->CurrentStatus()
 
 size_t ResultsRecord::UnjournalledRows() const { return worker ? worker->CurrentStatus().unjournalledRows : 0; }
 
-bool ResultsRecord::WaitForRecord(std::chrono::milliseconds timeout) const
+bool ResultsRecord::WaitForRecord(std::chrono::milliseconds timeout, bool verified) const
 {
-    return !worker || worker->WaitUntilSettled(timeout);
+    return !worker || worker->WaitUntilSettled(timeout, verified);
 }
 
 std::wstring ResultsRecord::FolderProblem(const RecordWorker::Status& status) const

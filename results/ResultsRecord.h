@@ -78,7 +78,8 @@ public:
     size_t UnjournalledRows() const;
     // Waits until every recorded row is in its workbook or `timeout` passes (tests; never on
     // the UI thread of the program).
-    bool WaitForRecord(std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    // With `verified`, also until the workbooks this copy replaced have been folded again.
+    bool WaitForRecord(std::chrono::milliseconds timeout = std::chrono::seconds(10), bool verified = false) const;
     // Whether the results folder takes a save now (a start screen with nothing held asks).
     ResultsStatus CheckFolder();
     // The message the screens show: why held rows are not on the disk yet, or that an

@@ -508,6 +508,7 @@ ResultsWorkbook::FoldResult ResultsWorkbook::Fold(
                 L"Результаты не сохранены в «" + path + L"»: " + ResultsFile::ErrorText(error) + L".");
             return result;
         }
+        result.wrote = true;
         RecordSteps::Reached("workbook-replaced");
     }
     for (const auto& [id, entry] : candidates)

@@ -91,6 +91,8 @@ public:
         bool replaced { false };
         // What the screen should be told about the file (kept aside or protected).
         std::wstring notice {};
+        // Whether the fold replaced the file.
+        bool wrote { false };
     };
     // Under the workbook's lock: reads the workbook at `path`, appends the entries of every
     // drop file and of `own` (this copy's earlier entries) that it does not hold yet, each
