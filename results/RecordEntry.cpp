@@ -124,8 +124,10 @@ std::string NewRecordEntryId()
     }();
     static const std::string hostPart = HostName() + "-" + std::to_string(::getpid());
     static std::atomic<unsigned> counter { 0 };
-    char serial[16];
-    std::snprintf(serial, sizeof serial, "%06u", counter++);
+    // The entry's own time (seconds) tells a workbook whether the entry is older than the
+    // list of entries it holds (ResultsWorkbook::Fold).
+    char serial[40];
+    std::snprintf(serial, sizeof serial, "%06u.%010llx", counter++, static_cast<unsigned long long>(std::time(nullptr)));
     return processPart + "." + serial + "." + hostPart;
 }
 

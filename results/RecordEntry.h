@@ -4,7 +4,7 @@
 // file of its own in the results folder, then folded into the workbook (results/README.md).
 //
 // Every entry carries an id that no other copy of the program, on this computer or another,
-// can choose: the process's start time, its counter, the computer's name and the process id.
+// can choose: "<process start, µs, 16 hex>.<counter>.<entry time, s, 10 hex>.<computer>-<pid>".
 // Ids of one process sort in the order it recorded its entries, and earlier processes first.
 //
 // An entry is stored as one line of text with a checksum, so that a line cut short or damaged
@@ -56,9 +56,9 @@ struct RecordLine {
 // Decodes one line (without its line break).
 RecordLine DecodeRecordLine(std::string_view line);
 
-// Points between the steps of moving an entry to the workbook, named for tests that stop a
-// process there ("journal-written", "drop-written", "journal-done", "workbook-replaced",
-// "drop-removed"). Nothing happens at them unless a test installed a hook.
+// Points between the steps of moving an entry to the workbook, named for tests that stop or
+// slow a process there ("journal-written", "drop-written", "journal-done", "workbook-read",
+// "workbook-replaced", "drop-removed"). Nothing happens at them unless a test installed a hook.
 namespace RecordSteps {
 using Hook = void (*)(const char* step);
 void SetHook(Hook hook);

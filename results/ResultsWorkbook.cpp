@@ -322,15 +322,24 @@ std::wstring LedgerText(const Ledger& ledger)
     return Utf8ToWide(text);
 }
 
-// The wall-clock second at which the process that recorded `id` started (ids begin with it).
-int64_t RecordedAround(const std::string& id)
+// The wall-clock second at which the entry `id` was recorded (its third part); 0 when the id
+// does not say.
+int64_t RecordedAt(const std::string& id)
 {
-    uint64_t micros = 0;
-    for (size_t i = 0; i < 16 && i < id.size(); ++i) {
+    const size_t first = id.find('.');
+    const size_t second = first == std::string::npos ? first : id.find('.', first + 1);
+    const size_t third = second == std::string::npos ? second : id.find('.', second + 1);
+    if (third == std::string::npos || third - second - 1 != 10)
+        return 0;
+    int64_t seconds = 0;
+    for (size_t i = second + 1; i < third; ++i) {
         const char c = id[i];
-        micros = micros << 4 | static_cast<uint64_t>(c >= 'a' ? c - 'a' + 10 : c - '0');
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0)
+            return 0;
+        seconds = seconds << 4 | digit;
     }
-    return static_cast<int64_t>(micros / 1000000);
+    return seconds;
 }
 
 int64_t WallClock() { return static_cast<int64_t>(std::time(nullptr)); }
@@ -428,6 +437,7 @@ ResultsWorkbook::FoldResult ResultsWorkbook::Fold(
     Ledger ledger;
     try {
         d.Load(true, result.notice);
+        RecordSteps::Reached("workbook-read");
         if (d.protectedFile) {
             result.status = ResultsStatus::Failure(L"Результаты не сохранены: файл «" + d.filePath
                 + L"» не удалось прочитать, и он не будет перезаписан.");
@@ -451,7 +461,7 @@ ResultsWorkbook::FoldResult ResultsWorkbook::Fold(
             d.worksheetName = WorksheetNameFor(entry->pupilName);
             d.SelectWorksheet();
             bool present = false;
-            if (RecordedAround(id) <= ledger.since) {
+            if (RecordedAt(id) < ledger.since) {
                 const auto table = d.xml->TableRows();
                 const auto rows = TableForm(*entry);
                 size_t& from = searchFrom[d.worksheetName];
