@@ -171,14 +171,21 @@ TEST_F(FoldTest, ACopyWritesItsRowsAgainWhenAnOlderWorkbookReplacedThem)
     EXPECT_EQ(Rows(), (std::vector<std::string> { "Маша: start=1", "Петя: start=2" }));
 }
 
+int refusal = ENOLCK;
 int RefuseLocks(int, int, struct flock*)
 {
-    errno = ENOLCK;
+    errno = refusal;
     return -1;
 }
 
-TEST_F(FoldTest, AFolderWithoutLocksIsNamedAndItsRowsWait)
+class FolderWithoutLocks : public FoldTest, public ::testing::WithParamInterface<int> { };
+
+// ENOLCK: the file system has no locks; EINVAL: it does not know the lock commands.
+INSTANTIATE_TEST_SUITE_P(Refusals, FolderWithoutLocks, ::testing::Values(ENOLCK, EINVAL));
+
+TEST_P(FolderWithoutLocks, IsNamedAndItsRowsWait)
 {
+    refusal = GetParam();
     ResultsFile::SetLockCallForTesting(RefuseLocks);
     Drop(Entry(L"Петя", L"start", L"1"));
     const ResultsWorkbook::FoldResult result = Fold();
