@@ -137,6 +137,34 @@ TEST_F(DeliveryThreads, KilledAtAnyStepEveryRowEndsInTheWorkbookOnce)
     EXPECT_TRUE(ranToTheEnd);
 }
 
+// A results folder that hangs in a call, as a network folder may: the fold stalls there.
+void HangingFolder(const char* step)
+{
+    if (std::string_view(step) == "workbook-read")
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+}
+
+TEST_F(DeliveryThreads, AWorkerStuckInTheFolderDoesNotHoldTheEndOfTheProgram)
+{
+    RecordSteps::SetHook(HangingFolder);
+    const auto ended = [&] {
+        ResultsRecord record(L"00734 Игра «Тирлан»", Options(journals));
+        record.OpenResultsWorkbook(L"Петя");
+        record.RecordExerciseStart(1230800700);
+        EXPECT_FALSE(record.WaitForRecord(std::chrono::milliseconds(300)));
+        const auto closing = std::chrono::steady_clock::now();
+        return closing;
+    }();
+    const auto took = std::chrono::steady_clock::now() - ended;
+    EXPECT_LT(took, std::chrono::milliseconds(1500)) << "the end waits at most a second for the worker";
+    EXPECT_TRUE(RecordWorker::AnyLeftBehind());
+    // The row is safe in the journal for the next start.
+    std::string journal;
+    for (const auto& entry : fs::directory_iterator(journals))
+        journal += ReadFile(entry.path());
+    EXPECT_NE(journal.find("Время начала работы с упражнением"), std::string::npos);
+}
+
 int LockNobody(int, int, struct flock*) { return 0; }
 
 // Copy k's row arrives k × 25 ms late and its fold takes (7 − k) × 40 ms between reading the
