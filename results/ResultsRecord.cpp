@@ -297,6 +297,7 @@ ResultsStatus ResultsRecord::CheckFolder()
     const fs::path file(WideToUtf8(path));
     if (ResultsFile::WorkbookLock::Acquire(file, std::chrono::milliseconds(0), error) == nullptr && error != ETIMEDOUT) {
         const fs::path folder = file.parent_path().empty() ? fs::current_path() : file.parent_path();
+        DebugOutput("results folder " + folder.string() + " takes no lock: errno " + std::to_string(error));
         if (error == ENOLCK || error == EINVAL) {
             saveStatus = ResultsStatus::Failure(L"Результаты не будут сохранены: папка " + Utf8ToWide(folder.string())
                 + L" не поддерживает блокировку файлов.");

@@ -612,16 +612,124 @@ def scenario_copies_without_locks(args):
     granted at once and exclude nobody; names typed, then Enter and Esc sent to all at once
     (as a class does when the teacher says «начали»), five times over: each time every
     pupil's worksheet holds the start row once."""
-    check(args.lock_shim and os.path.isfile(args.lock_shim), "no lock library given (--lock-shim)")
-    table = e2e.read_levels(args.source)
-    pieces = e2e.load_pieces(args.source, table, 0)
     folder = os.path.join(args.artifacts, "copies-without-locks-results")
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
+    eight_copies_five_times(args, "copies-without-locks", folder)
+
+
+SMB_CONF = """[global]
+  workgroup = TIRLAN
+  netbios name = TIRLANTEST
+  interfaces = lo
+  bind interfaces only = yes
+  smb ports = 445
+  server role = standalone server
+  map to guest = Bad User
+  guest account = root
+  private dir = {state}/private
+  lock directory = {state}/lock
+  state directory = {state}/state
+  cache directory = {state}/cache
+  pid directory = {state}/pid
+  log file = {state}/log.%m
+  log level = 2
+  disable spoolss = yes
+  load printers = no
+  printcap name = /dev/null
+  server min protocol = SMB2
+[class]
+  path = {share}
+  read only = no
+  guest ok = yes
+  force user = root
+"""
+
+
+@contextlib.contextmanager
+def smb_share_through_fuse(root):
+    """Debian's Samba serving `root`/share on the loopback interface, mounted through smbnetfs
+    (FUSE: its locks stay on this computer) at `root`/mnt. Yields the share's folder as the
+    mount shows it."""
+    for tool in ("/usr/sbin/smbd", "/usr/bin/smbnetfs", "/usr/bin/fusermount"):
+        if not os.path.exists(tool):
+            raise e2e.E2ESkip("%s is missing (scripts/install-deps installs it)" % tool)
+    if os.geteuid() != 0 or not os.path.exists("/dev/fuse"):
+        raise e2e.E2ESkip("Samba on port 445 and a FUSE mount need root and /dev/fuse")
+    share, state, mount, home = (os.path.join(root, n) for n in ("share", "state", "mnt", "home"))
+    for folder in (share, mount, os.path.join(home, ".smb")) + tuple(
+            os.path.join(state, n) for n in ("private", "lock", "state", "cache", "pid")):
+        os.makedirs(folder, exist_ok=True)
+    os.chmod(share, 0o777)
+    conf = os.path.join(root, "smb.conf")
+    with open(conf, "w") as f:
+        f.write(SMB_CONF.format(state=state, share=share))
+    client = os.path.join(home, ".smb", "smbnetfs.conf")
+    with open("/etc/smbnetfs.conf") as defaults, open(client, "w") as f:
+        f.write(defaults.read() + '\nauth "127.0.0.1" "guest" ""\n')
+    os.chmod(client, 0o600)
+    open(os.path.join(home, ".smb", "smb.conf"), "w").close()
+    # In a session of its own: smbd signals its whole process group when it ends. In the
+    # foreground it serves until its standard input closes: a pipe held open until the end.
+    smbd = subprocess.Popen(["/usr/sbin/smbd", "--foreground", "--no-process-group", "-s", conf],
+                            stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                            stderr=open(os.path.join(root, "smbd.log"), "w"), start_new_session=True)
+    mounted = False
+    try:
+        status, out = sc.run(["smbclient", "-N", "//127.0.0.1/class", "-c", "ls"])
+        deadline = time.monotonic() + 15
+        while status != 0 and time.monotonic() < deadline:
+            check(smbd.poll() is None, "smbd ended: see %s" % os.path.join(root, "smbd.log"))
+            time.sleep(0.5)
+            status, out = sc.run(["smbclient", "-N", "//127.0.0.1/class", "-c", "ls"])
+        check(status == 0, "the share does not answer: " + out.strip())
+        # Its log to a file: the daemon outlives a pipe, and writing to a closed one fails
+        # the call it was logging. Names are UTF-8 only under a UTF-8 locale.
+        with open(os.path.join(root, "smbnetfs.log"), "w") as smbnetfs_log:
+            status = subprocess.run(["smbnetfs", mount, "-o", "config=" + client], stdin=subprocess.DEVNULL,
+                                    stdout=smbnetfs_log, stderr=smbnetfs_log, timeout=30,
+                                    env={"HOME": home, "PATH": os.environ["PATH"], "LANG": "C.UTF-8"}).returncode
+        check(status == 0, "smbnetfs could not mount: see " + os.path.join(root, "smbnetfs.log"))
+        mounted = True
+        folder = os.path.join(mount, "127.0.0.1", "class")
+        wait_until("the share in the mount", lambda: os.path.isdir(folder), 15)
+        log("Samba on 127.0.0.1 serves %s, mounted through smbnetfs at %s" % (share, mount))
+        yield folder
+    finally:
+        if mounted:
+            sc.run(["fusermount", "-u", mount])
+        smbd.stdin.close()
+        os.killpg(smbd.pid, signal.SIGTERM)
+        try:
+            smbd.wait(10)
+        except subprocess.TimeoutExpired:
+            os.killpg(smbd.pid, signal.SIGKILL)
+
+
+def scenario_copies_on_smb(args):
+    """The eight copies of copies-without-locks, five times over, on a real SMB share: Samba
+    on the loopback interface, mounted through smbnetfs, the copies' locks excluding nobody
+    (as between the computers of a class): every pupil's start row once each time."""
+    root = os.path.join(args.artifacts, "copies-on-smb-share")
+    if os.path.ismount(os.path.join(root, "mnt")):
+        sc.run(["fusermount", "-u", os.path.join(root, "mnt")])  # left by a run that was killed
+    shutil.rmtree(root, ignore_errors=True)
+    os.makedirs(root)
+    with smb_share_through_fuse(root) as share:
+        folder = os.path.join(share, "results")
+        os.makedirs(folder)
+        eight_copies_five_times(args, "copies-on-smb", folder)
+
+
+def eight_copies_five_times(args, name, folder):
+    check(args.lock_shim and os.path.isfile(args.lock_shim), "no lock library given (--lock-shim)")
+    table = e2e.read_levels(args.source)
+    pieces = e2e.load_pieces(args.source, table, 0)
     path = os.path.join(folder, e2e.TITLE + ".xls")
-    env = {"TIRLAN_RESULTS_DIR": folder, "LD_PRELOAD": args.lock_shim, "TIRLAN_TEST_LOCKS": "nobody"}
+    env = {"TIRLAN_RESULTS_DIR": folder, "LD_PRELOAD": args.lock_shim, "TIRLAN_TEST_LOCKS": "nobody",
+           "TIRLAN_DEBUG": "1"}
     with contextlib.ExitStack() as stack:
-        sessions = [stack.enter_context(e2e.Session("copies-without-locks/%d" % (n + 1), args.prefix,
+        sessions = [stack.enter_context(e2e.Session("%s/%d" % (name, n + 1), args.prefix,
                                                     args.artifacts, (800, 600), env=env))
                     for n in range(8)]
         for s in sessions:
@@ -655,6 +763,7 @@ SCENARIOS = {
     "journal-at-logout": scenario_journal_at_logout,
     "lock-held": scenario_lock_held,
     "copies-without-locks": scenario_copies_without_locks,
+    "copies-on-smb": scenario_copies_on_smb,
     "five-copies": scenario_five_copies,
     "ended-from-outside": scenario_ended_from_outside,
     "name-letter-case": scenario_name_letter_case,
