@@ -56,6 +56,17 @@ void PlayOnce(ResultsRecord& record, const std::wstring& pupil, int64_t start)
     record.RecordExerciseEnd(2, start, start + 95);
 }
 
+// Runs `work` in a child process; whether it returned true.
+template <typename Work>
+bool InChild(Work&& work)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(work() ? 0 : 1);
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 class DeliveryThreads : public ::testing::Test {
 protected:
     TempFolder folder;
@@ -120,9 +131,12 @@ TEST_F(DeliveryThreads, KilledAtAnyStepEveryRowEndsInTheWorkbookOnce)
         const std::vector<CsvRow> expected(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(rowsAfter[journalled]));
 
         // The next start of the program, and the one after.
+        // (Each in a process of its own, so that this one never forks with threads running.)
         for (int start = 0; start < 2; ++start) {
-            ResultsRecord record(L"00734 Игра «Тирлан»", options);
-            ASSERT_TRUE(record.WaitForRecord(std::chrono::seconds(20), true));
+            EXPECT_TRUE(InChild([&] {
+                ResultsRecord record(L"00734 Игра «Тирлан»", options);
+                return record.WaitForRecord(std::chrono::seconds(20), true);
+            })) << "start " << start;
         }
         if (journalled == 0) {
             EXPECT_FALSE(fs::exists(file));
