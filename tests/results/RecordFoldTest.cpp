@@ -117,6 +117,33 @@ TEST_F(FoldTest, AWorkbookWhoseListWasDroppedIsNotGivenItsRowsTwice)
     EXPECT_EQ(Rows().size(), 3u);
 }
 
+TEST_F(FoldTest, AWorkbookATeacherSavedWithLibreOfficeIsContinuedWithoutDoubles)
+{
+    if (RunCommand("command -v soffice >/dev/null 2>&1 && echo yes") != "yes\n")
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    const RecordEntry p1 = Entry(L"Петя", L"start", L"09:05"), m1 = Entry(L"Маша", L"start", L"09:06");
+    Drop(p1);
+    Drop(m1);
+    ASSERT_TRUE(Fold().status.ok);
+    // Opened in LibreOffice and saved in the same format, which keeps no custom property.
+    TempFolder office;
+    int status = -1;
+    const std::string log = RunCommand("HOME=" + Quoted(office.path) + " soffice -env:UserInstallation=file://"
+        + office.path.string() + "/profile --headless --norestore --convert-to 'xml:MS Excel 2003 XML' --outdir "
+        + Quoted(office.path) + " " + Quoted(file) + " 2>&1", &status);
+    ASSERT_EQ(status, 0) << log;
+    const std::string saved = ReadFile(office.path / "results.xml");
+    ASSERT_FALSE(saved.empty()) << log;
+    EXPECT_EQ(saved.find(p1.id), std::string::npos) << "LibreOffice keeps the list after all: the test is moot";
+    WriteFile(file, saved);
+
+    const RecordEntry p2 = Entry(L"Петя", L"drags", L"28");
+    Drop(p2);
+    clockNow += 10;
+    ASSERT_TRUE(Fold().status.ok);
+    EXPECT_EQ(Rows(), (std::vector<std::string> { "Петя: start=09:05", "Петя: drags=28", "Маша: start=09:06" }));
+}
+
 TEST_F(FoldTest, DropFilesGoOnlyLongAfterTheWorkbookHeldThem)
 {
     const RecordEntry p1 = Entry(L"Петя", L"start", L"1");
