@@ -132,6 +132,8 @@ RecordWorker::Status RecordWorker::CurrentStatus() const
 {
     std::lock_guard<std::mutex> lock(state->mutex);
     Status status;
+    for (const auto& [path, list] : state->undelivered)
+        status.undeliveredRows += RowsOf(list);
     for (const auto* entries : { &state->undelivered, &state->unfolded }) {
         for (const auto& [path, list] : *entries) {
             status.heldRows += RowsOf(list);

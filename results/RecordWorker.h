@@ -49,6 +49,9 @@ public:
         size_t heldRows { 0 };
         // Of those, rows that are not in the journal either (only in memory).
         size_t unjournalledRows { 0 };
+        // Of those, rows that have not reached the results folder yet (the rest wait there,
+        // in drop files, for the workbook).
+        size_t undeliveredRows { 0 };
         // Why held rows are not in the workbook yet; empty while nothing failed.
         std::wstring problem {};
         // Something the screen should say although nothing is held (a file kept aside, the

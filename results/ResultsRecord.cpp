@@ -235,6 +235,8 @@ std::wstring ResultsRecord::Problem() const
         return problem;
     if (status.unjournalledRows > 0)
         return Join(problem, L"Записи сохранятся, как только это станет возможно; до тех пор не закрывайте программу.");
+    if (status.undeliveredRows == 0)
+        return Join(problem, L"Записи уже в папке результатов и попадут в файл, как только это станет возможно.");
     return Join(problem, L"Записи хранятся в папке «" + Utf8ToWide(RecordJournal::DefaultFolder().string())
         + L"» и сохранятся в файл, как только это станет возможно.");
 }

@@ -10,6 +10,7 @@ soffice for the awkward worksheet name.
 """
 
 import contextlib
+import errno
 import os
 import re
 import shutil
@@ -618,6 +619,53 @@ def scenario_copies_without_locks(args):
     eight_copies_five_times(args, "copies-without-locks", folder)
 
 
+def scenario_folder_without_locks(args):
+    """A results folder whose file system refuses locks (a preloaded library answers every
+    lock with ENOLCK): the start screen already says so, the pupil's start row waits (in the
+    account's journal, and in the folder as a drop file), and Alt+F4 closes at once without
+    losing it; once the folder takes locks, the next start writes it into the workbook once."""
+    check(args.lock_shim and os.path.isfile(args.lock_shim), "no lock library given (--lock-shim)")
+    folder = os.path.join(args.artifacts, "folder-without-locks-results")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    env = {"TIRLAN_RESULTS_DIR": folder, "LD_PRELOAD": args.lock_shim, "TIRLAN_TEST_LOCKS": "refuse",
+           "TIRLAN_DEBUG": "1"}
+    with e2e.Session("folder-without-locks", args.prefix, args.artifacts, (800, 600), env=env) as s:
+        s.start_x()
+        s.set_layout("ru")
+        s.start_game()
+        s.game_window()
+        s.wait_for("message", lambda image: message_line(s.canvas(image)), timeout=20)
+        log("the start screen says the folder takes no locks")
+        s.move(700, 580)
+        s.type(sc.PUPIL)
+        s.key("Return")
+        time.sleep(1.0)
+        s.key("Escape")
+        wait_until("the start row in the journal", lambda: START_ROW in journal_text(s), 10)
+        time.sleep(1.5)
+        s.screenshot("row-held")
+        sc.exit_with_alt_f4(s)
+        stderr = open(os.path.join(s.artifacts, "game.stderr"), encoding="utf-8", errors="replace").read()
+        check("takes no lock: errno %d" % errno.ENOLCK in stderr, "the game did not meet ENOLCK: " + stderr[-500:])
+        path = os.path.join(folder, e2e.TITLE + ".xls")
+        drops = os.path.join(folder, "." + e2e.TITLE + ".xls.rows")
+        dropped = "".join(open(os.path.join(drops, n), encoding="utf-8").read()
+                          for n in os.listdir(drops)) if os.path.isdir(drops) else ""
+        check(START_ROW in journal_text(s) + dropped, "the row is neither in the journal nor in the folder")
+        check(start_rows_in(path, sc.PUPIL) == 0, "a row reached the workbook without its lock")
+        log("the row waits (journal: %s, drop folder: %s)" % (START_ROW in journal_text(s), START_ROW in dropped))
+        # The folder takes locks again: the next start brings the row into the workbook.
+        for name in ("LD_PRELOAD", "TIRLAN_TEST_LOCKS"):
+            s.extra_env[name] = None
+        s.start_game()
+        wait_until("the row's arrival in the workbook", lambda: start_rows_in(path, sc.PUPIL) >= 1, 15)
+        time.sleep(1.5)
+        sc.exit_with_alt_f4(s)
+        check(start_rows_in(path, sc.PUPIL) == 1, "the row is not in the workbook once")
+        log("with locks back, the next start wrote the row once")
+
+
 SMB_CONF = """[global]
   workgroup = TIRLAN
   netbios name = TIRLANTEST
@@ -764,6 +812,7 @@ SCENARIOS = {
     "lock-held": scenario_lock_held,
     "copies-without-locks": scenario_copies_without_locks,
     "copies-on-smb": scenario_copies_on_smb,
+    "folder-without-locks": scenario_folder_without_locks,
     "five-copies": scenario_five_copies,
     "ended-from-outside": scenario_ended_from_outside,
     "name-letter-case": scenario_name_letter_case,

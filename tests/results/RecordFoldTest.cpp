@@ -234,7 +234,7 @@ TEST_P(FolderWithoutLocks, IsNamedAndItsRowsWait)
     EXPECT_FALSE(record.WaitForRecord(std::chrono::milliseconds(1500)));
     EXPECT_EQ(record.HeldRows(), 1u);
     EXPECT_THAT(record.Problem(), HasSubstr(L"не поддерживает блокировку файлов"));
-    EXPECT_THAT(record.Problem(), HasSubstr(Wide((data.path / "state" / "tirlan").string()))) << "what holds the rows";
+    EXPECT_THAT(record.Problem(), HasSubstr(L"Записи уже в папке результатов")) << "where the rows wait";
 }
 
 } // namespace
