@@ -105,7 +105,8 @@ std::string HostName()
     return out;
 }
 
-RecordSteps::Hook stepHook = nullptr;
+// Read by the record's worker while a test may set it.
+std::atomic<RecordSteps::Hook> stepHook { nullptr };
 
 } // namespace
 
@@ -260,8 +261,8 @@ void SetHook(Hook hook) { stepHook = hook; }
 
 void Reached(const char* step)
 {
-    if (stepHook != nullptr)
-        stepHook(step);
+    if (const Hook hook = stepHook.load(); hook != nullptr)
+        hook(step);
 }
 
 } // namespace RecordSteps

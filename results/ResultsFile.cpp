@@ -259,7 +259,8 @@ std::mutex& ProcessSaveMutex()
 
 int SystemLockCall(int fd, int command, struct flock* lock) { return ::fcntl(fd, command, lock); }
 
-LockCall lockCall = SystemLockCall;
+// Read by the record's worker while a test may set it.
+std::atomic<LockCall> lockCall { SystemLockCall };
 
 // Tries the record lock once: 0, EAGAIN while another holder has it, or the errno.
 int TryLock(int fd)
@@ -274,7 +275,7 @@ int TryLock(int fd)
     static std::atomic<bool> descriptionLocks { true };
     for (;;) {
         const int command = descriptionLocks ? F_OFD_SETLK : F_SETLK;
-        if (lockCall(fd, command, &lock) == 0)
+        if (lockCall.load()(fd, command, &lock) == 0)
             return 0;
         const int error = errno;
         if (error == EINTR)

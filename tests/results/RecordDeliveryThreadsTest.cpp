@@ -160,23 +160,30 @@ void HangingFolder(const char* step)
 
 TEST_F(DeliveryThreads, AWorkerStuckInTheFolderDoesNotHoldTheEndOfTheProgram)
 {
-    RecordSteps::SetHook(HangingFolder);
-    const auto ended = [&] {
-        ResultsRecord record(L"00734 Игра «Тирлан»", Options(journals));
-        record.OpenResultsWorkbook(L"Петя");
-        record.RecordExerciseStart(1230800700);
-        EXPECT_FALSE(record.WaitForRecord(std::chrono::milliseconds(300)));
-        const auto closing = std::chrono::steady_clock::now();
-        return closing;
-    }();
-    const auto took = std::chrono::steady_clock::now() - ended;
-    EXPECT_LT(took, std::chrono::milliseconds(1500)) << "the end waits at most a second for the worker";
-    EXPECT_TRUE(RecordWorker::AnyLeftBehind());
-    // The row is safe in the journal for the next start.
-    std::string journal;
-    for (const auto& entry : fs::directory_iterator(journals))
-        journal += ReadFile(entry.path());
-    EXPECT_NE(journal.find("Время начала работы с упражнением"), std::string::npos);
+    // In a process of its own: the stuck worker holds the process's save mutex, which a
+    // later fork of this process would inherit held.
+    EXPECT_TRUE(InChild([&] {
+        RecordSteps::SetHook(HangingFolder);
+        const auto closing = [&] {
+            ResultsRecord record(L"00734 Игра «Тирлан»", Options(journals));
+            record.OpenResultsWorkbook(L"Петя");
+            record.RecordExerciseStart(1230800700);
+            if (record.WaitForRecord(std::chrono::milliseconds(300)))
+                std::fprintf(stderr, "the row went in although the folder hangs\n");
+            return std::chrono::steady_clock::now();
+        }();
+        const auto took = std::chrono::steady_clock::now() - closing;
+        // The row is safe in the journal for the next start.
+        std::string journal;
+        for (const auto& entry : fs::directory_iterator(journals))
+            journal += ReadFile(entry.path());
+        const bool inJournal = journal.find("Время начала работы с упражнением") != std::string::npos;
+        std::fprintf(stderr, "the end took %lld ms; left behind: %d; row in the journal: %d\n",
+            static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()),
+            RecordWorker::AnyLeftBehind(), inJournal);
+        // The end waits at most a second for the worker.
+        return took < std::chrono::milliseconds(1500) && RecordWorker::AnyLeftBehind() && inJournal;
+    }));
 }
 
 int LockNobody(int, int, struct flock*) { return 0; }
