@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 #include <unistd.h>
 
 namespace {
@@ -112,24 +113,41 @@ std::atomic<RecordSteps::Hook> stepHook { nullptr };
 
 std::string NewRecordEntryId()
 {
-    // The process's identity is taken once: its start time (wall clock, microseconds), the
-    // computer's name and the process id; a counter tells its entries apart.
-    static const std::string processPart = [] {
-        timespec now {};
-        ::clock_gettime(CLOCK_REALTIME, &now);
-        const auto micros = static_cast<unsigned long long>(now.tv_sec) * 1000000ULL
-            + static_cast<unsigned long long>(now.tv_nsec / 1000);
-        char text[64];
-        std::snprintf(text, sizeof text, "%016llx", micros);
-        return std::string(text);
-    }();
-    static const std::string hostPart = HostName() + "-" + std::to_string(::getpid());
-    static std::atomic<unsigned> counter { 0 };
+    // The process's identity: its start time (wall clock, microseconds), the computer's name
+    // and the process id, taken anew in a forked child, which must not repeat its parent's
+    // ids; a counter tells the process's entries apart.
+    struct Identity {
+        pid_t pid { -1 };
+        std::string start {};
+        std::string host {};
+    };
+    static std::mutex lock;
+    static Identity identity;
+    static unsigned counter = 0;
+    std::string start, host;
+    unsigned serialNumber = 0;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (identity.pid != ::getpid()) {
+            timespec now {};
+            ::clock_gettime(CLOCK_REALTIME, &now);
+            const auto micros = static_cast<unsigned long long>(now.tv_sec) * 1000000ULL
+                + static_cast<unsigned long long>(now.tv_nsec / 1000);
+            char text[64];
+            std::snprintf(text, sizeof text, "%016llx", micros);
+            identity.pid = ::getpid();
+            identity.start = text;
+            identity.host = HostName() + "-" + std::to_string(identity.pid);
+        }
+        start = identity.start;
+        host = identity.host;
+        serialNumber = counter++;
+    }
     // The entry's own time (seconds) tells a workbook whether the entry is older than the
     // list of entries it holds (ResultsWorkbook::Fold).
     char serial[40];
-    std::snprintf(serial, sizeof serial, "%06u.%010llx", counter++, static_cast<unsigned long long>(std::time(nullptr)));
-    return processPart + "." + serial + "." + hostPart;
+    std::snprintf(serial, sizeof serial, "%06u.%010llx", serialNumber, static_cast<unsigned long long>(std::time(nullptr)));
+    return start + "." + serial + "." + host;
 }
 
 bool IsRecordEntryId(std::string_view id)

@@ -10,6 +10,7 @@
 
 #include <sys/file.h>
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -62,6 +63,31 @@ TEST(RecordEntryLine, IdsAreUniqueFileNamesInTheOrderTheyWereMade)
     }
     for (const char* bad : { "", "../../etc/passwd", "0006628491ac8281.000000.a/b", "x" })
         EXPECT_FALSE(IsRecordEntryId(bad)) << bad;
+}
+
+TEST(RecordEntryLine, AForkedProcessNeverRepeatsItsParentsIds)
+{
+    const std::string before = NewRecordEntryId();
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::string id = NewRecordEntryId();
+        ::_exit(::write(pipe[1], id.data(), id.size()) == static_cast<ssize_t>(id.size()) ? 0 : 1);
+    }
+    ::close(pipe[1]);
+    char buffer[256] = {};
+    const ssize_t got = ::read(pipe[0], buffer, sizeof buffer - 1);
+    ::close(pipe[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_GT(got, 0);
+    const std::string childs(buffer, static_cast<size_t>(got));
+    const std::string parents = NewRecordEntryId();
+    EXPECT_NE(childs, parents);
+    EXPECT_NE(childs.substr(childs.rfind('-')), parents.substr(parents.rfind('-'))) << "the child's own process id";
+    EXPECT_NE(childs.substr(childs.find('.')), before.substr(before.find('.')));
 }
 
 TEST(RecordEntryLine, AnyDamagedOrCutLineIsRecognised)

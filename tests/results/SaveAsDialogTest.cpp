@@ -29,6 +29,8 @@ protected:
         WidgetFixture::SetUp();
         ASSERT_TRUE(record.OpenResultsWorkbook(L"Ваня").ok);
         record.RecordGameStatistics(12, 3);
+        // The rows on the disk before any test looks at the file.
+        ASSERT_TRUE(record.WaitForRecord());
         ownFile = fs::path(WideToUtf8(record.Workbook()->FilePath()));
     }
 
