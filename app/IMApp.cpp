@@ -24,6 +24,7 @@
 #include "platform/Cursor.h"
 #include "platform/Keyboard.h"
 #include "platform/MessageCodes.h"
+#include "platform/MessageQueue.h"
 #include "platform/Text.h"
 #include "results/ResultsActions.h"
 #include "results/WorksheetName.h"
@@ -32,6 +33,17 @@
 #include <iterator>
 
 IM_SIGNALS2_INLINE_CONNECT_BEGIN
+
+namespace {
+
+// Posted by the record's worker when the red line may have changed.
+uint32_t RecordChangedMessage()
+{
+    static const uint32_t id = RegisterWindowMessage(L"WM_IM_RECORDCHANGED");
+    return id;
+}
+
+} // namespace
 
 // ---- instance and shut-down ----
 
@@ -53,10 +65,16 @@ T* IMApp<T>::Instance(const std::wstring& windowTitle, bool windowed)
             app->endSessionHandler = AddRegisteredMessageHandler([app](const IMWindowMessage& msg) {
                 if (msg.message == EndSessionMessage())
                     app->EndSession();
+                else if (msg.message == RecordChangedMessage())
+                    app->UpdateResultsBanner();
             });
         }
         app->windowTitle = windowTitle;
-        app->workbook = std::make_unique<ResultsRecord>(windowTitle);
+        // The record's worker says when the red line may have changed; the screen learns it
+        // through the message queue.
+        const uint32_t recordChanged = RecordChangedMessage();
+        app->workbook = std::make_unique<ResultsRecord>(
+            windowTitle, [recordChanged] { PostWindowMessage(recordChanged, 0, 0); });
         app->Init();
         std::srand(static_cast<unsigned>(CalendarNow()));
     }
@@ -428,9 +446,14 @@ void IMApp<T>::CloseMainWindow()
 template <class T>
 bool IMApp<T>::AllowClose()
 {
-    if (closeWithoutResults || !workbook || workbook->HeldRows() == 0)
+    // Rows in the journal are safe: they reach the workbook at the next start. Only rows the
+    // journal could not take would be lost.
+    if (closeWithoutResults || !workbook || workbook->UnjournalledRows() == 0)
         return true;
-    if (workbook->Flush().ok)
+    // One more attempt, waited for no longer than a frame may take.
+    workbook->Flush();
+    workbook->WaitForRecord(std::chrono::milliseconds(100));
+    if (workbook->UnjournalledRows() == 0)
         return true;
     UpdateResultsBanner();
     OpenUnsavedResultsDialog();

@@ -6,8 +6,11 @@
 #include "platform/MessageQueue.h"
 #include "platform/Resources.h"
 #include "platform/TerminationSignals.h"
+#include "results/RecordWorker.h"
 #include "sound/SoundSystem.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 int RunGame(bool windowed)
@@ -36,5 +39,11 @@ int RunGame(bool windowed)
         sound.reset();
     }
     App::ReleaseInstance();
+    // A record worker stuck in the results folder (a network folder that hangs) must not hold
+    // the end of the session: its rows are in the journal, and nothing else is left to do.
+    if (RecordWorker::AnyLeftBehind()) {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
     return 0;
 }

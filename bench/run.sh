@@ -15,14 +15,14 @@ python=/usr/bin/python3
 [ -x "$python" ] || python=python3
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTIRLAN_BUILD_BENCH=ON > /dev/null || exit 2
-cmake --build "$build" -j "$jobs" --target tirlan sdl_floor bench_drag bench_workbook bench_text bench_yuv bench_letterbox bench_classview > /dev/null \
+cmake --build "$build" -j "$jobs" --target tirlan sdl_floor bench_drag bench_workbook bench_record bench_text bench_yuv bench_letterbox bench_classview > /dev/null \
   || { echo "build failed (run cmake --build $build to see why)"; exit 2; }
 
 results=$(mktemp -d /tmp/tirlan-bench-XXXXXX)
 trap 'rm -rf "$results"' EXIT
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 
-for name in drag workbook text yuv letterbox classview; do
+for name in drag workbook record text yuv letterbox classview; do
   echo "running bench_$name ..." >&2
   # Headless benches need no display server.
   env -u DISPLAY -u WAYLAND_DISPLAY "$build/bench/bench_$name" --benchmark_repetitions=3 \

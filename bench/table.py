@@ -78,6 +78,12 @@ for small, large in ((10, 100), (100, 1000)):
 # write and flush.
 figure(book, "MergingSave/1000", "workbook merging save after another copy's, 1000 pupils", 100.0)
 
+record, _ = load("record")
+figure(record, "JournalAppend", "record: journal write (append + fdatasync)")
+# Every call of the UI thread during a run, with another copy holding the workbook's lock.
+figure(record, "LongestWaitWithTheLockHeldElsewhere/iterations:5/manual_time",
+       "record: UI thread's longest wait, lock held elsewhere", 100.0)
+
 text, _ = load("text")
 figure(text, "GlyphFirstUse", "glyph rasterisation, first use")
 figure(text, "GlyphTextureShared", "glyph texture, shared (already live)")

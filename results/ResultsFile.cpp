@@ -287,6 +287,11 @@ std::mutex& ProcessSaveMutex()
     return mutex;
 }
 
+int SystemLockCall(int fd, int command, struct flock* lock) { return ::fcntl(fd, command, lock); }
+
+// Read by the record's worker while a test may set it.
+std::atomic<LockCall> lockCall { SystemLockCall };
+
 // Tries the record lock once: 0, EAGAIN while another holder has it, or the errno.
 int TryLock(int fd)
 {
@@ -300,7 +305,7 @@ int TryLock(int fd)
     static std::atomic<bool> descriptionLocks { true };
     for (;;) {
         const int command = descriptionLocks ? F_OFD_SETLK : F_SETLK;
-        if (::fcntl(fd, command, &lock) == 0)
+        if (lockCall.load()(fd, command, &lock) == 0)
             return 0;
         const int error = errno;
         if (error == EINTR)
@@ -314,6 +319,8 @@ int TryLock(int fd)
 }
 
 } // namespace
+
+void SetLockCallForTesting(LockCall call) { lockCall = call != nullptr ? call : SystemLockCall; }
 
 WorkbookLock::WorkbookLock(std::unique_lock<std::mutex> held, int descriptor)
     : inProcess(std::move(held)), fd(descriptor)
@@ -428,6 +435,8 @@ std::wstring ErrorText(int error)
         return L"слишком длинное имя";
     case ETIMEDOUT:
         return L"файл занят другой копией программы";
+    case ENOLCK:
+        return L"папка не поддерживает блокировку файлов";
     default:
         return L"ошибка ввода-вывода";
     }

@@ -12,6 +12,8 @@
 #include <string>
 #include <sys/types.h>
 
+struct flock;
+
 namespace ResultsFile {
 
 enum class ReadResult { Read, Absent, Unreadable };
@@ -58,6 +60,12 @@ private:
     std::unique_lock<std::mutex> inProcess;
     int fd { -1 };
 };
+
+// The call that takes a record lock (fcntl by default). Tests put in one that excludes nobody
+// or that the file system refuses (ENOLCK), as some network file systems do; set it before
+// any thread starts.
+using LockCall = int (*)(int fd, int command, struct flock* lock);
+void SetLockCallForTesting(LockCall call);
 
 // What tells one version of a file from another: a save renames a new file over the old one,
 // so a changed file has another inode, size or time.

@@ -5,6 +5,7 @@
 #include "platform/Printer.h"
 #include "platform/Text.h"
 #include "results/KeptAside.h"
+#include "results/RecordJournal.h"
 #include "results/ResultsFile.h"
 #include "results/WorksheetName.h"
 
@@ -21,6 +22,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const wchar_t* folderName = L"TUVO";
+// How long the UI thread waits for another copy's lock of the workbook.
+constexpr std::chrono::milliseconds kOpenLockWait { 50 };
 constexpr const wchar_t* extension = L".xls";
 
 constexpr const wchar_t* rowStartTime = L"Время начала работы с упражнением";
@@ -81,7 +84,46 @@ std::wstring NumberText(int64_t value)
     return negative ? L"-" + digits : digits;
 }
 
-ResultsRecord::ResultsRecord(std::wstring title) : windowTitle(std::move(title)) { }
+namespace {
+
+RecordWorker::Options DefaultWorkerOptions(std::function<void()> onChange)
+{
+    RecordWorker::Options options;
+    options.journalFolder = RecordJournal::DefaultFolder();
+    // The worker waits for the lock in short steps, so that it notices the end of the program.
+    options.fold.lockWait = std::chrono::milliseconds(500);
+    options.onChange = std::move(onChange);
+    return options;
+}
+
+} // namespace
+
+ResultsRecord::ResultsRecord(std::wstring title, std::function<void()> onChange)
+    : ResultsRecord(std::move(title), DefaultWorkerOptions(std::move(onChange)))
+{
+}
+
+ResultsRecord::ResultsRecord(std::wstring title, RecordWorker::Options options) : windowTitle(std::move(title))
+{
+    // At every start: the rows earlier runs left in the journal, and any drop files that
+    // copies which ended could not fold, go into their workbooks.
+    // The path as ResultsFilePath has it, without making any folder: nothing is written yet.
+    std::vector<std::wstring> workbooks;
+    fs::path folder;
+    if (const char* shared = std::getenv("TIRLAN_RESULTS_DIR"); shared != nullptr && shared[0] != '\0') {
+        std::error_code ec;
+        folder = fs::absolute(fs::path(shared), ec);
+    } else if (const fs::path data = CommonDataFolder(); !data.empty()) {
+        folder = data / WideToUtf8(folderName);
+    }
+    if (!folder.empty())
+        workbooks.push_back(Utf8ToWide((folder / WideToUtf8(windowTitle + extension)).string()));
+    try {
+        worker = std::make_unique<RecordWorker>(std::move(options), std::move(workbooks));
+    } catch (const std::exception& e) {
+        DebugOutput(std::string("results worker: ") + e.what());
+    }
+}
 
 ResultsRecord::~ResultsRecord() = default;
 
@@ -117,27 +159,25 @@ std::wstring ResultsRecord::ResultsFilePath(std::wstring* problem) const
 ResultsStatus ResultsRecord::OpenResultsWorkbook(const std::wstring& typedName)
 {
     // Spaces alone are no name; a pasted Tab is a space; the ends' spaces are no part of it.
-    const std::wstring pupilName = PupilNameFromTyped(typedName);
-    // The pupil before keeps every row: saved now, or held until a later save succeeds.
-    if (workbook) {
-        Guarded([this] { return workbook->Save(std::wstring()); });
-        if (workbook->HeldRows() > 0)
-            retired.push_back(std::move(workbook));
-        workbook.reset();
-    }
+    const std::wstring name = PupilNameFromTyped(typedName);
+    // The pupil before keeps every row: they are in the journal and on their way.
+    workbook.reset();
+    pupilName.clear();
     notice.clear();
     keptAside.clear();
     openFailure.clear();
-    if (pupilName.empty()) {
-        // No name, no record: print and save-as have nothing to offer.
-        Flush();
-        return saveStatus;
-    }
+    saveStatus = ResultsStatus {};
+    if (worker)
+        worker->ClearNotice();
+    if (name.empty())
+        return Flush();
 
     std::wstring folderProblem;
     const std::wstring path = ResultsFilePath(&folderProblem);
     try {
-        workbook = std::make_unique<ResultsWorkbook>(path, pupilName);
+        // The lock is waited for only briefly here: a screen is waiting.
+        workbook = std::make_unique<ResultsWorkbook>(path, name, kOpenLockWait);
+        workbook->SetWritesOwnFile(false);
     } catch (const std::bad_alloc&) {
         DebugOutput("results workbook: out of memory");
     } catch (const std::exception& e) {
@@ -148,56 +188,67 @@ ResultsStatus ResultsRecord::OpenResultsWorkbook(const std::wstring& typedName)
         saveStatus = ResultsStatus::Failure(openFailure);
         return saveStatus;
     }
+    pupilName = name;
     notice = workbook->OpenMessage();
-    Flush();
-    if (!folderProblem.empty() && saveStatus.ok)
+    if (!folderProblem.empty()) {
         saveStatus = ResultsStatus::Failure(folderProblem);
-    return ResultsStatus { saveStatus.ok, Join(saveStatus.message, notice) };
+        saveStatusFolds = worker ? worker->CurrentStatus().folds : 0;
+    }
+    const ResultsStatus status = Flush();
+    return ResultsStatus { status.ok, Join(status.message, notice) };
 }
 
 ResultsStatus ResultsRecord::Flush()
 {
-    ResultsStatus status;
-    // Earlier pupils' rows that could not be written yet go first, in their order.
-    for (auto it = retired.begin(); it != retired.end();) {
-        const ResultsStatus saved = Guarded([&] { return (*it)->Save(std::wstring()); });
-        if ((*it)->HeldRows() == 0) {
-            it = retired.erase(it);
-        } else {
-            if (status.ok && !saved.ok)
-                status = saved;
-            ++it;
-        }
-    }
-    if (workbook && workbook->HeldRows() > 0) {
-        const ResultsStatus saved = Guarded([this] { return workbook->Save(std::wstring()); });
-        if (status.ok && !saved.ok)
-            status = saved;
-        if (!workbook->OpenMessage().empty())
-            notice = workbook->OpenMessage();
-    }
-    saveStatus = status;
-    return status;
+    if (worker)
+        worker->Wake();
+    const std::wstring problem = SaveProblem();
+    return problem.empty() ? ResultsStatus {} : ResultsStatus::Failure(problem);
 }
 
-size_t ResultsRecord::HeldRows() const
+size_t ResultsRecord::HeldRows() const { return worker ? worker->CurrentStatus().heldRows : 0; }
+
+size_t ResultsRecord::UnjournalledRows() const { return worker ? worker->CurrentStatus().unjournalledRows : 0; }
+
+bool ResultsRecord::WaitForRecord(std::chrono::milliseconds timeout, bool verified) const
 {
-    size_t rows = workbook ? workbook->HeldRows() : 0;
-    for (const auto& earlier : retired)
-        rows += earlier->HeldRows();
-    return rows;
+    return !worker || worker->WaitUntilSettled(timeout, verified);
+}
+
+std::wstring ResultsRecord::FolderProblem(const RecordWorker::Status& status) const
+{
+    return saveStatus.ok || status.folds > saveStatusFolds ? std::wstring() : saveStatus.message;
+}
+
+std::wstring ResultsRecord::SaveProblem() const
+{
+    const RecordWorker::Status status = worker ? worker->CurrentStatus() : RecordWorker::Status {};
+    if (const std::wstring folder = FolderProblem(status); !folder.empty())
+        return folder;
+    return status.heldRows > 0 ? status.problem : std::wstring();
 }
 
 std::wstring ResultsRecord::Problem() const
 {
-    std::wstring problem;
-    if (saveStatus.ok)
-        problem = openFailure.empty() ? notice : openFailure;
-    else if (HeldRows() > 0)
-        problem = Join(saveStatus.message, L"Записи сохранятся, как только это станет возможно.");
-    else
-        problem = saveStatus.message;
-    return Join(problem, keptAside);
+    return Join(RecordProblem(), keptAside);
+}
+
+std::wstring ResultsRecord::RecordProblem() const
+{
+    const RecordWorker::Status status = worker ? worker->CurrentStatus() : RecordWorker::Status {};
+    std::wstring problem = FolderProblem(status);
+    if (status.heldRows > 0 && !status.problem.empty())
+        problem = Join(problem, status.problem);
+    if (problem.empty())
+        return Join(openFailure.empty() ? notice : openFailure, status.notice);
+    if (status.heldRows == 0)
+        return problem;
+    if (status.unjournalledRows > 0)
+        return Join(problem, L"Записи сохранятся, как только это станет возможно; до тех пор не закрывайте программу.");
+    if (status.undeliveredRows == 0)
+        return Join(problem, L"Записи уже в папке результатов и попадут в файл, как только это станет возможно.");
+    return Join(problem, L"Записи хранятся в папке «" + Utf8ToWide(RecordJournal::DefaultFolder().string())
+        + L"» и сохранятся в файл, как только это станет возможно.");
 }
 
 void ResultsRecord::ReadKeptAside()
@@ -220,50 +271,42 @@ void ResultsRecord::ReadKeptAside()
     }
 }
 
-void ResultsRecord::AddResultRow(std::wstring label, std::wstring value, std::wstring type)
+void ResultsRecord::Record(std::vector<RecordRow> rows)
 {
-    if (!workbook)
-        return;
-    HoldRow(label, value, type);
-    Flush();
-}
-
-void ResultsRecord::HoldRow(const std::wstring& label, const std::wstring& value, const std::wstring& type)
-{
-    if (!workbook)
+    if (!workbook || !worker)
         return;
     try {
-        workbook->AddRow(label, value, type);
+        RecordEntry entry;
+        entry.id = NewRecordEntryId();
+        entry.workbookPath = workbook->FilePath();
+        entry.pupilName = pupilName;
+        entry.rows = std::move(rows);
+        worker->Record(std::move(entry));
     } catch (const std::bad_alloc&) {
-        DebugOutput("results row not added: out of memory");
+        DebugOutput("results row not recorded: out of memory");
     }
+}
+
+void ResultsRecord::AddResultRow(std::wstring label, std::wstring value, std::wstring type)
+{
+    Record({ RecordRow { false, std::move(label), std::move(value), std::move(type) } });
 }
 
 void ResultsRecord::RecordExerciseStart(int64_t startTime)
 {
-    HoldRow(rowStartTime, StartTimeText(startTime), typeString);
-    Flush();
+    Record({ RecordRow { false, rowStartTime, StartTimeText(startTime), typeString } });
 }
 
 void ResultsRecord::RecordGameStatistics(int32_t dragCount, int32_t extraClickCount)
 {
-    HoldRow(rowDrags, NumberText(dragCount), typeNumber);
-    HoldRow(rowExtraClicks, NumberText(extraClickCount), typeNumber);
-    Flush();
+    Record({ RecordRow { false, rowDrags, NumberText(dragCount), typeNumber },
+        RecordRow { false, rowExtraClicks, NumberText(extraClickCount), typeNumber } });
 }
 
 void ResultsRecord::RecordExerciseEnd(int32_t instructionRepeats, int64_t startTime, int64_t now)
 {
-    HoldRow(rowInstructionRepeats, NumberText(instructionRepeats), typeNumber);
-    HoldRow(rowTotalTime, NumberText(now - startTime), typeNumber);
-    if (workbook) {
-        try {
-            workbook->AddEmptyRow();
-        } catch (const std::bad_alloc&) {
-            DebugOutput("results row not added: out of memory");
-        }
-    }
-    Flush();
+    Record({ RecordRow { false, rowInstructionRepeats, NumberText(instructionRepeats), typeNumber },
+        RecordRow { false, rowTotalTime, NumberText(now - startTime), typeNumber }, RecordRow { true, {}, {}, {} } });
 }
 
 ResultsStatus ResultsRecord::SaveResultsOnClose()
@@ -275,6 +318,7 @@ ResultsStatus ResultsRecord::CheckFolder()
 {
     if (HeldRows() > 0)
         return Flush();
+    saveStatusFolds = worker ? worker->CurrentStatus().folds : 0;
     std::wstring folderProblem;
     const std::wstring path = ResultsFilePath(&folderProblem);
     if (!folderProblem.empty()) {
@@ -285,6 +329,12 @@ ResultsStatus ResultsRecord::CheckFolder()
     const fs::path file(WideToUtf8(path));
     if (ResultsFile::WorkbookLock::Acquire(file, std::chrono::milliseconds(0), error) == nullptr && error != ETIMEDOUT) {
         const fs::path folder = file.parent_path().empty() ? fs::current_path() : file.parent_path();
+        DebugOutput("results folder " + folder.string() + " takes no lock: errno " + std::to_string(error));
+        if (error == ENOLCK || error == EINVAL) {
+            saveStatus = ResultsStatus::Failure(L"Результаты не будут сохранены: папка " + Utf8ToWide(folder.string())
+                + L" не поддерживает блокировку файлов.");
+            return saveStatus;
+        }
         saveStatus = ResultsStatus::Failure(L"Результаты не будут сохранены в папке «" + Utf8ToWide(folder.string())
             + L"»: " + ResultsFile::ErrorText(error) + L".");
         return saveStatus;
@@ -293,13 +343,34 @@ ResultsStatus ResultsRecord::CheckFolder()
     return saveStatus;
 }
 
+std::unique_ptr<ResultsWorkbook> ResultsRecord::CurrentView() const
+{
+    auto view = std::make_unique<ResultsWorkbook>(workbook->FilePath(), pupilName, kOpenLockWait);
+    view->SetWritesOwnFile(false);
+    if (worker) {
+        for (const RecordEntry& entry : worker->Pending(workbook->FilePath())) {
+            if (entry.pupilName != pupilName)
+                continue;
+            for (const RecordRow& row : entry.rows) {
+                if (row.empty)
+                    view->AddEmptyRow();
+                else
+                    view->AddRow(row.label, row.value, row.type);
+            }
+        }
+    }
+    return view;
+}
+
 ResultsStatus ResultsRecord::SaveResultsAs(const std::wstring& path)
 {
     if (!workbook)
         return ResultsStatus::Failure(L"Нет результатов для сохранения.");
-    // The own file first, so that the copy and the file agree wherever they can.
+    // The own file is the worker's to write: it folds every row there exactly once.
+    if (path.empty() || path == workbook->FilePath())
+        return Flush();
     Flush();
-    return Guarded([&] { return workbook->Save(path); });
+    return Guarded([&] { return CurrentView()->Save(path); });
 }
 
 ResultsStatus ResultsRecord::PrintResults(std::unique_ptr<IMPrinterDC> printer, const PrintHeader& header)
@@ -307,7 +378,7 @@ ResultsStatus ResultsRecord::PrintResults(std::unique_ptr<IMPrinterDC> printer, 
     if (!workbook)
         return ResultsStatus::Failure(L"Нет результатов для печати.");
     Flush();
-    return Guarded([&] { return workbook->Print(printer.get(), header); });
+    return Guarded([&] { return CurrentView()->Print(printer.get(), header); });
 }
 
 PrintHeader ResultsRecord::MakePrintHeader(

@@ -15,10 +15,11 @@
 //                               instruction repeats, start and now (rows 4, 5 and the empty 6).
 //   SaveResultsOnClose()        the main window closes (and any end of the program).
 //
-// Each of these moments saves what it recorded at once (ResultsWorkbook merges it into the
-// file under its lock), so a program that is killed loses nothing already recorded. Rows a
-// save could not write stay held, an earlier pupil's too, and every later save tries them
-// again first. Problem() says what the screen should show while that lasts.
+// Each of these moments hands its rows to the record's worker (results/RecordWorker.h): they
+// are in the account's journal at once (local disk, fsync) and reach the workbook in the
+// background, so a program that is killed, or a results folder that hangs or refuses writes,
+// loses nothing recorded and never holds the screen. Problem() says what the screen should
+// show while rows wait.
 //   SaveResultsAs(path)         the save-as dialog's button, with the typed path.
 //   PrintDestinations(), DefaultDestination(), CreateSelectedPrinterDC(name) and
 //   PrintResults(printer, MakePrintHeader(...))  the printer dialog's list and print button.
@@ -29,10 +30,13 @@
 // nothing throws. Call on the user-interface thread only.
 
 #include "platform/Printer.h"
+#include "results/RecordWorker.h"
 #include "results/ResultsStatus.h"
 #include "results/ResultsWorkbook.h"
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,7 +50,11 @@ std::wstring NumberText(int64_t value);
 class ResultsRecord {
 public:
     // `windowTitle` names the results file: <data folder>/TUVO/<windowTitle>.xls.
-    explicit ResultsRecord(std::wstring windowTitle = L"00734 Игра «Тирлан»");
+    // `onChange` is called, on the record's worker thread, when Problem() or HeldRows() may
+    // have changed.
+    explicit ResultsRecord(std::wstring windowTitle = L"00734 Игра «Тирлан»", std::function<void()> onChange = {});
+    // With the worker's options given (tests: the journal folder, the fold's times).
+    ResultsRecord(std::wstring windowTitle, RecordWorker::Options options);
     ~ResultsRecord();
     ResultsRecord(const ResultsRecord&) = delete;
     ResultsRecord& operator=(const ResultsRecord&) = delete;
@@ -63,10 +71,16 @@ public:
     ResultsStatus SaveResultsOnClose();
     ResultsStatus SaveResultsAs(const std::wstring& path);
 
-    // Writes every held row (earlier pupils' first); the status of the first failure.
+    // Asks the worker to try the held rows now; the status as it stands (never waits).
     ResultsStatus Flush();
-    // Rows recorded but not yet on the disk, of every pupil of this run.
+    // Rows recorded but not yet in their workbook, of every pupil of this run.
     size_t HeldRows() const;
+    // Of those, rows the journal could not take either: closing the program would lose them.
+    size_t UnjournalledRows() const;
+    // Waits until every recorded row is in its workbook or `timeout` passes (tests; never on
+    // the UI thread of the program).
+    // With `verified`, also until the workbooks this copy replaced have been folded again.
+    bool WaitForRecord(std::chrono::milliseconds timeout = std::chrono::seconds(10), bool verified = false) const;
     // Whether the results folder takes a save now (a start screen with nothing held asks).
     ResultsStatus CheckFolder();
     // The message the screens show: why held rows are not on the disk yet, that an unusable
@@ -77,7 +91,7 @@ public:
     // the start screen: Problem() names them until the next pupil's workbook opens.
     void ReadKeptAside();
     // Why the last save failed; empty when it did not.
-    std::wstring SaveProblem() const { return saveStatus.ok ? std::wstring() : saveStatus.message; }
+    std::wstring SaveProblem() const;
 
     // Prints the current worksheet on `printer`, which is released afterwards.
     ResultsStatus PrintResults(std::unique_ptr<IMPrinterDC> printer, const PrintHeader& header);
@@ -96,14 +110,24 @@ public:
     ResultsWorkbook* Workbook() const { return workbook.get(); }
 
 private:
-    // Adds a row to the current workbook without saving.
-    void HoldRow(const std::wstring& label, const std::wstring& value, const std::wstring& type);
+    // Hands the rows of one recording moment to the worker.
+    void Record(std::vector<RecordRow> rows);
+    // A workbook of the pupil's file with this run's rows that are not in it yet: what print
+    // and save-as show.
+    std::unique_ptr<ResultsWorkbook> CurrentView() const;
 
     std::wstring windowTitle;
     std::unique_ptr<ResultsWorkbook> workbook {};
-    // Workbooks of earlier pupils of this run whose rows are not all on the disk yet.
-    std::vector<std::unique_ptr<ResultsWorkbook>> retired {};
+    std::wstring pupilName {};
+    std::unique_ptr<RecordWorker> worker;
+    // A problem of the results folder itself (TUVO a file) or the start screen's check, and
+    // how many folds the worker had done then: a later fold shows the folder works again.
     ResultsStatus saveStatus {};
+    uint64_t saveStatusFolds { 0 };
+    // The folder problem unless a fold has worked since it was seen.
+    std::wstring FolderProblem(const RecordWorker::Status& status) const;
+    // What Problem() says of the rows and the workbook, without the kept-aside files.
+    std::wstring RecordProblem() const;
     // Why the current pupil has no workbook (their file could not be opened), until the next
     // pupil's opens: the screen keeps saying so while nothing of theirs can be recorded.
     std::wstring openFailure {};

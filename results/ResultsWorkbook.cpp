@@ -1,4 +1,4 @@
-// Sections: construction | rows | saving | printing
+// Sections: construction | rows | saving | folding | printing
 //
 // What is done with XML lives in the workbook module behind WorkbookDocument; here is what
 // a workbook does with its file: the lock, reading, keeping a damaged file aside, merging
@@ -11,6 +11,7 @@
 #include "platform/Text.h"
 #include "results/KeptAside.h"
 #include "results/NarrowText.h"
+#include "results/RecordDrops.h"
 #include "results/ResultsFile.h"
 #include "results/WorkbookDocument.h"
 #include "results/WorkbookModule.h"
@@ -22,6 +23,7 @@
 #include <unistd.h>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -192,7 +194,7 @@ struct ResultsWorkbook::Document {
     }
 };
 
-ResultsWorkbook::ResultsWorkbook(const std::wstring& path, const std::wstring& pupilName)
+ResultsWorkbook::ResultsWorkbook(const std::wstring& path, const std::wstring& pupilName, std::chrono::milliseconds lockWait)
     : document(std::make_unique<Document>())
 {
     Document& d = *document;
@@ -204,7 +206,7 @@ ResultsWorkbook::ResultsWorkbook(const std::wstring& path, const std::wstring& p
     d.worksheetName = WorksheetNameFor(pupilName);
     int lockError = 0;
     // Moving a damaged file aside only under the lock: another copy may be replacing it.
-    const auto lock = ResultsFile::WorkbookLock::Acquire(d.file, kLockWait, lockError);
+    const auto lock = ResultsFile::WorkbookLock::Acquire(d.file, lockWait, lockError);
     d.Load(lock != nullptr, openMessage);
     // A worksheet added (or renamed) here is what the next save writes anyway, so the
     // document still stands for the file it was read from.
@@ -295,7 +297,7 @@ ResultsStatus ResultsWorkbook::Save(const std::wstring& path)
         return Merge(true);
 
     // A copy elsewhere: the record as the own file holds it, with this copy's rows.
-    if (const ResultsStatus own = Merge(true); !own.ok)
+    if (!writesOwnFile || !Merge(true).ok)
         Merge(false);
     std::string bytes;
     if (!d.Serialise(bytes))
@@ -309,6 +311,282 @@ ResultsStatus ResultsWorkbook::Save(const std::wstring& path)
     return ResultsStatus {};
 }
 
+// ---- Folding --------------------------------------------------------------------------------
+//
+// The workbook lists the entries it holds in a custom document property: "since@<time>"
+// (when the list was begun) followed by "<entry id>@<time it was first held>" for each. The
+// list is written with the rows, in the same file, so that the two cannot disagree. A
+// spreadsheet program may drop the property when a teacher saves the file; entries recorded
+// before the list was begun are then looked for by their rows in the pupil's worksheet.
+
+namespace {
+
+struct Ledger {
+    int64_t since { 0 };
+    std::map<std::string, int64_t> held {};
+};
+
+bool ParseNumber(std::string_view text, int64_t& value)
+{
+    if (text.empty() || text.size() > 18)
+        return false;
+    value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    return true;
+}
+
+Ledger ParseLedger(const std::wstring& text)
+{
+    Ledger ledger;
+    const std::string narrow = WideToUtf8(text);
+    size_t start = 0;
+    while (start < narrow.size()) {
+        size_t end = narrow.find_first_of(" \t\r\n", start);
+        if (end == std::string::npos)
+            end = narrow.size();
+        const std::string_view token(narrow.data() + start, end - start);
+        start = end + 1;
+        const size_t at = token.rfind('@');
+        int64_t time = 0;
+        if (at == std::string_view::npos || !ParseNumber(token.substr(at + 1), time))
+            continue;
+        const std::string_view name = token.substr(0, at);
+        if (name == "since") {
+            ledger.since = time;
+        } else if (IsRecordEntryId(name)) {
+            auto [it, added] = ledger.held.emplace(std::string(name), time);
+            if (!added)
+                it->second = std::min(it->second, time);
+        }
+    }
+    return ledger;
+}
+
+std::wstring LedgerText(const Ledger& ledger)
+{
+    std::string text = "since@" + std::to_string(ledger.since);
+    for (const auto& [id, time] : ledger.held)
+        text += " " + id + "@" + std::to_string(time);
+    return Utf8ToWide(text);
+}
+
+// The wall-clock second at which the entry `id` was recorded (its third part); 0 when the id
+// does not say.
+int64_t RecordedAt(const std::string& id)
+{
+    const size_t first = id.find('.');
+    const size_t second = first == std::string::npos ? first : id.find('.', first + 1);
+    const size_t third = second == std::string::npos ? second : id.find('.', second + 1);
+    if (third == std::string::npos || third - second - 1 != 10)
+        return 0;
+    int64_t seconds = 0;
+    for (size_t i = second + 1; i < third; ++i) {
+        const char c = id[i];
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0)
+            return 0;
+        seconds = seconds << 4 | digit;
+    }
+    return seconds;
+}
+
+int64_t WallClock() { return static_cast<int64_t>(std::time(nullptr)); }
+
+// The entry's rows as the pupil's table holds them: the texts of their Data elements.
+std::vector<std::vector<std::wstring>> TableForm(const RecordEntry& entry)
+{
+    std::vector<std::vector<std::wstring>> rows;
+    for (const RecordRow& row : entry.rows) {
+        if (row.empty)
+            rows.emplace_back();
+        else
+            rows.push_back({ AsXmlText(Stored(row.label)), AsXmlText(Stored(row.value)) });
+    }
+    return rows;
+}
+
+// Where `rows` stand, one after the other, in `table` at or after `from`.
+std::optional<size_t> FindRows(const std::vector<std::vector<std::wstring>>& table,
+    const std::vector<std::vector<std::wstring>>& rows, size_t from)
+{
+    if (rows.empty())
+        return std::nullopt;
+    for (size_t at = from; at + rows.size() <= table.size(); ++at) {
+        if (std::equal(rows.begin(), rows.end(), table.begin() + static_cast<std::ptrdiff_t>(at)))
+            return at;
+    }
+    return std::nullopt;
+}
+
+// A ledger entry is forgotten after this long when its drop file is gone: an entry is never
+// delivered again so late.
+constexpr int64_t kLedgerMemory = 60LL * 24 * 3600;
+
+} // namespace
+
+ResultsWorkbook::FoldResult ResultsWorkbook::Fold(
+    const std::wstring& path, const std::vector<RecordEntry>& own, const FoldOptions& options)
+{
+    FoldResult result;
+    int64_t (*now)() = options.now != nullptr ? options.now : WallClock;
+    Document d;
+    d.filePath = path;
+    d.file = fs::path(WideToUtf8(path));
+    const fs::path folder = d.file.parent_path().empty() ? fs::path(".") : d.file.parent_path();
+    int listError = 0;
+    const std::vector<RecordDrops::Drop> drops = RecordDrops::List(d.file, listError);
+    if (listError != 0) {
+        result.status = ResultsStatus::Failure(
+            L"Результаты не сохранены в «" + path + L"»: " + ResultsFile::ErrorText(listError) + L".");
+        return result;
+    }
+    std::map<std::string, const RecordEntry*> candidates;
+    std::set<std::string> dropIds;
+    for (const RecordDrops::Drop& drop : drops) {
+        candidates.emplace(drop.entry.id, &drop.entry);
+        dropIds.insert(drop.entry.id);
+    }
+    std::set<std::string> ownIds;
+    for (const RecordEntry& entry : own) {
+        candidates.emplace(entry.id, &entry);
+        ownIds.insert(entry.id);
+    }
+
+    // Nothing to fold: the workbook is left as it is, not even made.
+    if (candidates.empty())
+        return result;
+    try {
+        d.xml = NewWorkbookDocument();
+    } catch (const std::exception& e) {
+        DebugOutput(std::string("results fold: ") + e.what());
+        result.status = ResultsStatus::Failure(L"Не удалось открыть файл результатов «" + path + L"».");
+        return result;
+    }
+
+    int lockError = 0;
+    auto lock = ResultsFile::WorkbookLock::Acquire(d.file, options.lockWait, lockError);
+    // The folder went (a teacher cleared it away): it is made again, one level only.
+    if (lock == nullptr && lockError == ENOENT && !d.file.parent_path().empty()
+        && ::mkdir(d.file.parent_path().c_str(), 0777) == 0)
+        lock = ResultsFile::WorkbookLock::Acquire(d.file, options.lockWait, lockError);
+    if (lock == nullptr) {
+        if (lockError == ENOLCK || lockError == EINVAL)
+            result.status = ResultsStatus::Failure(L"Результаты не сохранены: папка " + Utf8ToWide(folder.string())
+                + L" не поддерживает блокировку файлов.");
+        else
+            result.status = ResultsStatus::Failure(
+                L"Результаты не сохранены в «" + path + L"»: " + ResultsFile::ErrorText(lockError) + L".");
+        return result;
+    }
+
+    const auto readAt = std::chrono::steady_clock::now();
+    const int64_t foldTime = now();
+    bool changed = false;
+    Ledger ledger;
+    try {
+        d.Load(true, result.notice);
+        RecordSteps::Reached("workbook-read");
+        if (d.protectedFile) {
+            result.status = ResultsStatus::Failure(L"Результаты не сохранены: файл «" + d.filePath
+                + L"» не удалось прочитать, и он не будет перезаписан.");
+            return result;
+        }
+        const std::optional<std::wstring> ledgerText = d.xml->CustomProperty(kFoldedProperty);
+        if (ledgerText) {
+            ledger = ParseLedger(*ledgerText);
+        } else {
+            // Begun now: whatever was recorded before is looked for by its rows.
+            ledger.since = foldTime;
+            changed = true;
+        }
+        // Per worksheet, where the rows of the last entry found by its rows ended: entries are
+        // looked for in the order they were recorded.
+        std::map<std::wstring, size_t> searchFrom;
+        for (const auto& [id, entry] : candidates) {
+            if (ledger.held.count(id) != 0)
+                continue;
+            d.pupilName = entry->pupilName;
+            d.worksheetName = WorksheetNameFor(entry->pupilName);
+            d.SelectWorksheet();
+            bool present = false;
+            if (RecordedAt(id) < ledger.since) {
+                const auto table = d.xml->TableRows();
+                const auto rows = TableForm(*entry);
+                size_t& from = searchFrom[d.worksheetName];
+                if (table) {
+                    if (const auto at = FindRows(*table, rows, from)) {
+                        present = true;
+                        from = *at + rows.size();
+                    }
+                }
+            }
+            if (!present) {
+                for (const RecordRow& row : entry->rows)
+                    d.AppendRow(HeldRow { row.empty, row.label, row.value, row.type });
+                if (ownIds.count(id) != 0)
+                    result.replaced = true;
+            }
+            ledger.held.emplace(id, foldTime);
+            changed = true;
+        }
+        // Entries whose drop file went long ago are never delivered again: forget them.
+        for (auto it = ledger.held.begin(); it != ledger.held.end();) {
+            if (dropIds.count(it->first) == 0 && ownIds.count(it->first) == 0 && foldTime - it->second > kLedgerMemory) {
+                it = ledger.held.erase(it);
+                changed = true;
+            } else {
+                ++it;
+            }
+        }
+        if (changed)
+            d.xml->SetCustomProperty(kFoldedProperty, LedgerText(ledger));
+    } catch (const std::bad_alloc&) {
+        result.status = ResultsStatus::Failure(L"Результаты не сохранены: не хватило памяти.");
+        return result;
+    } catch (const std::runtime_error& e) {
+        DebugOutput(std::string("results not folded: ") + e.what());
+        result.status = ResultsStatus::Failure(L"Результаты не сохранены: ошибка записи XML.");
+        return result;
+    }
+
+    if (changed) {
+        std::string bytes;
+        if (!d.Serialise(bytes)) {
+            result.status = ResultsStatus::Failure(L"Результаты не сохранены: ошибка записи XML.");
+            return result;
+        }
+        // Past the bound, a drop file this fold did not see may have gone meanwhile.
+        if (std::chrono::steady_clock::now() - readAt > options.bound) {
+            result.status = ResultsStatus::Failure(L"Результаты не сохранены в «" + path + L"»: папка отвечает слишком медленно.");
+            return result;
+        }
+        if (const int error = ResultsFile::ReplaceWhole(d.file, bytes); error != 0) {
+            DebugOutput("results not folded into " + d.file.string() + ": errno " + std::to_string(error));
+            result.status = ResultsStatus::Failure(
+                L"Результаты не сохранены в «" + path + L"»: " + ResultsFile::ErrorText(error) + L".");
+            return result;
+        }
+        result.wrote = true;
+        RecordSteps::Reached("workbook-replaced");
+    }
+    for (const auto& [id, entry] : candidates)
+        result.held.insert(id);
+    // A drop file goes when the workbook on the disk has held its entry longer than any fold
+    // that might not have seen it can take.
+    for (const std::string& id : dropIds) {
+        const auto it = ledger.held.find(id);
+        if (it != ledger.held.end() && foldTime - it->second > options.retention.count()) {
+            RecordDrops::Remove(d.file, id);
+            RecordSteps::Reached("drop-removed");
+        }
+    }
+    return result;
+}
+
 // ---- Printing -------------------------------------------------------------------------------
 
 ResultsStatus ResultsWorkbook::Print(IMPrinterDC* printer, const PrintHeader& header)
@@ -317,7 +595,7 @@ ResultsStatus ResultsWorkbook::Print(IMPrinterDC* printer, const PrintHeader& he
         return ResultsStatus::Failure(L"Принтер не выбран.");
     Document& d = *document;
     // The record as the own file holds it, with this copy's rows.
-    if (const ResultsStatus own = Merge(true); !own.ok)
+    if (!writesOwnFile || !Merge(true).ok)
         Merge(false);
     const std::optional<std::vector<std::vector<std::wstring>>> rows = d.xml->TableRows();
     if (!rows)

@@ -18,11 +18,13 @@
 // that only when the workbook module cannot be loaded (results/WorkbookModule.h), the XML
 // library cannot start or memory runs out.
 
+#include "results/RecordEntry.h"
 #include "results/ResultsStatus.h"
 
 #include <chrono>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,8 +39,10 @@ public:
     static constexpr std::chrono::milliseconds kLockWait { 5000 };
 
     // Opens the workbook at `path` for the pupil `pupilName` and selects their worksheet,
-    // adding it (with its table and two columns) when the workbook has none.
-    ResultsWorkbook(const std::wstring& path, const std::wstring& pupilName);
+    // adding it (with its table and two columns) when the workbook has none. Waits at most
+    // `lockWait` for the lock; without it an unusable file is protected, not moved aside.
+    ResultsWorkbook(const std::wstring& path, const std::wstring& pupilName,
+        std::chrono::milliseconds lockWait = kLockWait);
     ~ResultsWorkbook();
     ResultsWorkbook(const ResultsWorkbook&) = delete;
     ResultsWorkbook& operator=(const ResultsWorkbook&) = delete;
@@ -60,6 +64,43 @@ public:
     // as the own file holds it, with the held rows, there (merging into the own file first,
     // when it can). The workbook's own path never changes.
     ResultsStatus Save(const std::wstring& path);
+
+    // Whether Save to another path and Print write the held rows into the own file first
+    // (they do unless told otherwise; the record folds its rows itself).
+    void SetWritesOwnFile(bool writes) { writesOwnFile = writes; }
+
+    // ---- Folding drop files (results/README.md) ----
+    struct FoldOptions {
+        // How long the fold waits for the workbook's lock.
+        std::chrono::milliseconds lockWait { kLockWait };
+        // A fold that took longer than this from reading the workbook to replacing it gives
+        // up instead: a copy may have removed a drop file it did not see meanwhile.
+        std::chrono::milliseconds bound { std::chrono::seconds(60) };
+        // A drop file goes once the workbook has held its entry this long (much longer than
+        // `bound`, and than any difference between the computers' clocks).
+        std::chrono::seconds retention { std::chrono::hours(12) };
+        // The wall clock, seconds since 1970 (tests move it).
+        int64_t (*now)() { nullptr };
+    };
+    struct FoldResult {
+        ResultsStatus status {};
+        // Ids of the drop files and own entries that the workbook holds now.
+        std::set<std::string> held {};
+        // Own entries the workbook no longer held (an older copy was saved over it); they were
+        // written again.
+        bool replaced { false };
+        // What the screen should be told about the file (kept aside or protected).
+        std::wstring notice {};
+        // Whether the fold replaced the file.
+        bool wrote { false };
+    };
+    // Under the workbook's lock: reads the workbook at `path`, appends the entries of every
+    // drop file and of `own` (this copy's earlier entries) that it does not hold yet, each
+    // pupil's in id order, replaces the file whole and removes drop files held longer than
+    // the retention. Idempotent: a workbook that holds an entry never takes it twice.
+    static FoldResult Fold(const std::wstring& path, const std::vector<RecordEntry>& own, const FoldOptions& options);
+    // The custom document property that lists the entries a workbook holds.
+    static constexpr const wchar_t* kFoldedProperty = L"TirlanFoldedRows";
 
     // The workbook's own file path, as given.
     std::wstring FilePath() const;
@@ -86,4 +127,5 @@ private:
     std::unique_ptr<Document> document;
     std::vector<HeldRow> held {};
     std::wstring openMessage {};
+    bool writesOwnFile { true };
 };

@@ -69,6 +69,13 @@ public:
     // library fails.
     virtual bool Serialise(std::string& bytes, std::wstring& problem) = 0;
 
+    // The text of the workbook's custom document property `name` (an element of that name in
+    // CustomDocumentProperties); nothing when there is none.
+    virtual std::optional<std::wstring> CustomProperty(const std::wstring& name) const = 0;
+    // Sets the custom document property `name` to the string `value`, adding it (and the
+    // CustomDocumentProperties element after the document properties) when missing.
+    virtual void SetCustomProperty(const std::wstring& name, const std::wstring& value) = 0;
+
     // The texts of the Data elements of each Row of the current worksheet's first table, in
     // document order; none when the worksheet has no table.
     virtual std::optional<std::vector<std::vector<std::wstring>>> TableRows() const = 0;

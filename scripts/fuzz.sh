@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (clang, AddressSanitizer + UBSan) and runs each one for
 # FUZZ_SECONDS (default 60), one at a time, printing its executions and coverage.
-#   scripts/fuzz.sh [target ...]      targets: png jpeg vorbis theora workbook companion livestatus
+#   scripts/fuzz.sh [target ...]      targets: png jpeg vorbis theora workbook companion livestatus journal
 # Environment: FUZZ_SECONDS, FUZZ_BUILD (default build-fuzz), FUZZ_NICE (default 19),
 # FUZZ_NO_BUILD (set: no rebuild).
 # Seeds are made from data/ and tests/ under $FUZZ_BUILD/seeds on the first run; the growing
@@ -13,7 +13,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD:-$root/build-fuzz}
 seconds=${FUZZ_SECONDS:-60}
 nicety=${FUZZ_NICE:-19}
-all=(png jpeg vorbis theora workbook companion livestatus)
+all=(png jpeg vorbis theora workbook companion livestatus journal)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 
@@ -64,6 +64,19 @@ make_seeds() {
       now=1795000000
       printf 'tirlan-live 1\ncomputer=class-07\naccount=pupil3\npid=4242\npupil=Петя \\\\ Иванов\\n2\\x01\nrun-start=%s\nstage=puzzle\npuzzle=2\nplaced=6\npieces=9\ndrags=14\nextra-clicks=1\ninstruction-calls=0\nlast-piece-moved=%s\nrun-end=0\nheartbeat=%s\n' $now $now $now >"$dir.tmp/puzzle"
       printf 'tirlan-live 1\ncomputer=pc\npid=7\npupil=Оля\nrun-start=1\nstage=finished\nrun-end=9\nfuture-key=x\n' >"$dir.tmp/finished"
+    journal)
+      # A journal of two entries, one of them done, and a line cut short.
+      python3 - "$dir.tmp" <<'PY'
+import sys, zlib
+def line(payload):
+    return "%08x %s\n" % (zlib.crc32(payload.encode()), payload)
+a = "0006628491ac8281.000000.0069351a2c.host-1"
+b = "0006628491ac8281.000001.0069351a2d.host-1"
+text = (line("row\t%s\t/srv/class/00734.xls\tПетя\t1\tR\tВремя\t01-January-2009 09:05\tString" % a)
+        + line("row\t%s\t/srv/class/00734.xls\tМаша\t3\tR\ta\\tb\t2\tNumber\tE\tR\t\t\tString" % b)
+        + line("done\t%s" % a))
+open(sys.argv[1] + "/journal.log", "w", encoding="utf-8").write(text + text[:40])
+PY
       ;;
     companion)
       python3 - "$dir.tmp" <<'PY'

@@ -22,6 +22,7 @@
 #include <xercesc/util/XMLResourceIdentifier.hpp>
 
 #include <memory>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 
@@ -124,18 +125,30 @@ static_assert(workbookTemplate.size() == 1322);
 
 // ---- The XML library ------------------------------------------------------------------------
 
-// One use of the XML library; the library counts its users and shuts down with the last.
+// One use of the XML library; the library counts its users and shuts down with the last. Its
+// count is not guarded: threads (the record's worker and the screen) take turns here.
+std::mutex& XercesStartMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 class XercesUse {
 public:
     XercesUse()
     {
+        std::lock_guard<std::mutex> lock(XercesStartMutex());
         try {
             X::XMLPlatformUtils::Initialize();
         } catch (const X::XMLException& e) {
             throw std::runtime_error("XML library: " + AsciiMessage(e.getMessage()));
         }
     }
-    ~XercesUse() { X::XMLPlatformUtils::Terminate(); }
+    ~XercesUse()
+    {
+        std::lock_guard<std::mutex> lock(XercesStartMutex());
+        X::XMLPlatformUtils::Terminate();
+    }
     XercesUse(const XercesUse&) = delete;
     XercesUse& operator=(const XercesUse&) = delete;
 };
@@ -185,6 +198,8 @@ private:
 
 constexpr const XMLCh* kSpreadsheetNamespace = u"urn:schemas-microsoft-com:office:spreadsheet";
 constexpr const XMLCh* kXmlnsNamespace = u"http://www.w3.org/2000/xmlns/";
+constexpr const XMLCh* kOfficeNamespace = u"urn:schemas-microsoft-com:office:office";
+constexpr const XMLCh* kDataTypeNamespace = u"uuid:C2F41010-65B3-11d1-A29F-00AA00C14882";
 
 bool Equal(const XMLCh* a, const XMLCh* b) { return X::XMLString::equals(a, b); }
 
@@ -401,6 +416,42 @@ public:
                 sheets.push_back(SheetRows { FromXml(Attribute(sheet, u"Name")), RowsOf(sheet) });
         });
         return sheets;
+    std::optional<std::wstring> CustomProperty(const std::wstring& name) const override
+    {
+        std::optional<std::wstring> value;
+        OnDocument([&] {
+            if (X::DOMElement* property = FindCustomProperty(name))
+                value = FromXml(property->getTextContent());
+        });
+        return value;
+    }
+
+    void SetCustomProperty(const std::wstring& name, const std::wstring& value) override
+    {
+        OnDocument([&] {
+            X::DOMElement* property = FindCustomProperty(name);
+            if (property == nullptr) {
+                X::DOMElement* root = Root();
+                X::DOMElement* properties = ChildByLocalName(root, u"CustomDocumentProperties");
+                if (properties == nullptr) {
+                    properties = NewElement(kOfficeNamespace, u"CustomDocumentProperties");
+                    SetDeclaration(properties, u"xmlns", kOfficeNamespace);
+                    // The format's place for it: right after the document properties.
+                    X::DOMElement* before = ChildByLocalName(root, u"DocumentProperties");
+                    root->insertBefore(properties, before != nullptr ? before->getNextSibling() : root->getFirstChild());
+                }
+                const std::u16string prefix = PrefixOf(properties);
+                const XMLCh* space = namespaceAware ? properties->getNamespaceURI() : nullptr;
+                property = NewElement(space != nullptr ? space : kOfficeNamespace, (prefix + ToXml(name)).c_str());
+                SetDeclaration(property, u"xmlns:dt", kDataTypeNamespace);
+                if (namespaceAware)
+                    property->setAttributeNS(kDataTypeNamespace, u"dt:dt", u"string");
+                else
+                    property->setAttribute(u"dt:dt", u"string");
+                properties->appendChild(property);
+            }
+            property->setTextContent(ToXml(value).c_str());
+        });
     }
 
 private:
@@ -495,6 +546,51 @@ private:
         if (worksheet == nullptr)
             throw std::runtime_error("no worksheet selected");
         return worksheet;
+    }
+
+    // The first child element of `parent` whose name, without its prefix, is `localName`.
+    static X::DOMElement* ChildByLocalName(X::DOMElement* parent, std::u16string_view localName)
+    {
+        for (X::DOMNode* node = parent->getFirstChild(); node != nullptr; node = node->getNextSibling()) {
+            if (node->getNodeType() != X::DOMNode::ELEMENT_NODE)
+                continue;
+            std::u16string_view tag(node->getNodeName());
+            if (const size_t colon = tag.find(u':'); colon != std::u16string_view::npos)
+                tag.remove_prefix(colon + 1);
+            if (tag == localName)
+                return static_cast<X::DOMElement*>(node);
+        }
+        return nullptr;
+    }
+
+    // An element in `space` as the document is read: with its namespace when the document was
+    // read with namespaces (so that it is written and found as one of them), else by name.
+    X::DOMElement* NewElement(const XMLCh* space, const XMLCh* qualifiedName)
+    {
+        return namespaceAware ? dom->createElementNS(space, qualifiedName) : dom->createElement(qualifiedName);
+    }
+
+    // A namespace declaration (`xmlns` or `xmlns:p`) on `element`.
+    void SetDeclaration(X::DOMElement* element, const XMLCh* attribute, const XMLCh* space)
+    {
+        if (namespaceAware)
+            element->setAttributeNS(kXmlnsNamespace, attribute, space);
+        else
+            element->setAttribute(attribute, space);
+    }
+
+    // "o:" for an element named "o:Name", else "".
+    static std::u16string PrefixOf(X::DOMElement* element)
+    {
+        const std::u16string_view tag(element->getTagName());
+        const size_t colon = tag.find(u':');
+        return colon == std::u16string_view::npos ? std::u16string() : std::u16string(tag.substr(0, colon + 1));
+    }
+
+    X::DOMElement* FindCustomProperty(const std::wstring& name) const
+    {
+        X::DOMElement* properties = ChildByLocalName(Root(), u"CustomDocumentProperties");
+        return properties != nullptr ? ChildByLocalName(properties, ToXml(name)) : nullptr;
     }
 
     X::DOMElement* FindOrAddTable()

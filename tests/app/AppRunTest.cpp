@@ -286,6 +286,7 @@ TEST_F(AppRun, ANamelessPupilAfterANamedOneAddsNothingToTheFirstOnesRecord)
 {
     StartGame(L"Петя");
     ASSERT_NE(app->Workbook(), nullptr);
+    ASSERT_TRUE(app->Record()->WaitForRecord());
     const std::filesystem::path file = WideToUtf8(app->Record()->ResultsFilePath());
     const std::string petya = ReadFile(file);
     EXPECT_NE(petya.find("Время начала работы с упражнением"), std::string::npos) << "the start row is on the disk";
@@ -302,6 +303,7 @@ TEST_F(AppRun, ANamelessPupilAfterANamedOneAddsNothingToTheFirstOnesRecord)
     }
     RunFor(2300);
     EXPECT_EQ(app->resultsScreenShows, 2);
+    ASSERT_TRUE(app->Record()->WaitForRecord());
     const std::string afterRetry = ReadFile(file);
     App::ReleaseInstance();
     EXPECT_EQ(ReadFile(file), afterRetry) << "nothing of the nameless run reaches Петя's sheet";
@@ -310,6 +312,8 @@ TEST_F(AppRun, ANamelessPupilAfterANamedOneAddsNothingToTheFirstOnesRecord)
 TEST_F(AppRun, AFailedSaveIsShownAndClosingAsksBeforeTheRowsAreLost)
 {
     std::ofstream(dataHome / "TUVO") << "teacher's notes";
+    // The account's journal cannot take the rows either: closing would lose them.
+    std::ofstream(dataHome / "state") << "not a folder";
     app->ShowStartScreen();
     Pass();
     EXPECT_NE(app->Banner().Text().find(L"TUVO"), std::wstring::npos) << "the start screen says so at once";
@@ -325,8 +329,9 @@ TEST_F(AppRun, AFailedSaveIsShownAndClosingAsksBeforeTheRowsAreLost)
     EXPECT_FALSE(window->IsQuitting());
     ASSERT_NE(app->exitDialog, nullptr);
 
-    // The teacher makes room; Retry saves and closes.
+    // The teacher makes room; the rows go in (tried again every second); Retry closes.
     std::filesystem::remove(dataHome / "TUVO");
+    ASSERT_TRUE(app->Record()->WaitForRecord());
     const RECT box = { 332, 200, 468, 400 };
     LeftClick(box.left + 40, box.top + 40);
     Pass();
@@ -336,9 +341,23 @@ TEST_F(AppRun, AFailedSaveIsShownAndClosingAsksBeforeTheRowsAreLost)
     EXPECT_NE(text.find("Время начала работы с упражнением"), std::string::npos);
 }
 
+TEST_F(AppRun, RowsTheJournalHoldsLetTheGameCloseWithoutAsking)
+{
+    std::ofstream(dataHome / "TUVO") << "teacher's notes";
+    StartGame(L"Петя");
+    ASSERT_NE(app->Record(), nullptr);
+    EXPECT_EQ(app->Record()->HeldRows(), 1u);
+    EXPECT_NE(app->Banner().Text().find(L"сохранятся"), std::wstring::npos);
+    window->InjectMessage(WM_CLOSE, 0, 0);
+    Pass();
+    EXPECT_TRUE(window->IsQuitting()) << "the row is in the journal: nothing is lost by closing";
+    EXPECT_EQ(app->exitDialog, nullptr);
+}
+
 TEST_F(AppRun, CloseInTheAskingDialogClosesWithoutTheRows)
 {
     std::ofstream(dataHome / "TUVO") << "teacher's notes";
+    std::ofstream(dataHome / "state") << "not a folder";
     StartGame(L"Петя");
     app->CloseMainWindow();
     Pass();
@@ -357,5 +376,6 @@ TEST_F(AppRun, TheEndOfTheSessionSavesAndClosesWithoutAsking)
     ASSERT_TRUE(PostWindowMessage(App::EndSessionMessage(), 0, 0));
     Pass();
     EXPECT_TRUE(window->IsQuitting());
+    ASSERT_TRUE(app->Record()->WaitForRecord());
     EXPECT_NE(ReadFile(file).find("Время начала работы с упражнением"), std::string::npos);
 }

@@ -10,6 +10,7 @@ soffice for the awkward worksheet name.
 """
 
 import contextlib
+import errno
 import os
 import re
 import shutil
@@ -391,8 +392,8 @@ def fill(folder):
 def scenario_full_disk(args):
     """The results folder (TIRLAN_RESULTS_DIR) is a small tmpfs, filled before the pupil
     starts: the start row cannot be saved, and a red-framed line at the bottom of the game
-    says so. Alt+F4 then asks first (the exit dialog with its message) and Cancel goes back.
-    Once space is freed, Alt+F4 saves and ends the program, and the start row is in the file."""
+    says so. The row is in the account's journal, so Alt+F4 ends the program at once. Once
+    space is freed, the next start writes the row into the file."""
     folder = os.path.join(args.artifacts, "full-disk", "results")
     if os.path.ismount(folder):
         sc.run(["umount", "-l", folder])  # left by a run that was killed
@@ -421,23 +422,20 @@ def scenario_full_disk(args):
             check(not os.path.exists(path) or START_ROW not in open(path, encoding="utf-8").read(),
                   "the start row reached a full disk")
 
-            s.key("alt+F4")
-            sc.wait_for_screen(s, "exit-dialog", timeout=10)
-            s.screenshot("unsaved-dialog")
-            check(s.running(), "the game closed with its rows unsaved")
-            s.click(*EXIT_CANCEL_BUTTON)
-            time.sleep(1.0)
-            check(s.running(), "Cancel closed the game")
-            s.screenshot("after-cancel")
-            log("closing asked first; Cancel went back to the game")
+            check(START_ROW in journal_text(s), "the held start row is not in the journal")
+            sc.exit_with_alt_f4(s)
+            log("the row is in the journal; Alt+F4 closed at once")
 
             os.remove(filler)
             log("space freed: %d bytes" % shutil.disk_usage(folder).free)
+            s.start_game()
+            sc.wait_for_screen(s, "start-screen")
+            wait_until("the row's arrival in the workbook", lambda: start_rows_in(path, sc.PUPIL) >= 1, 15)
             sc.exit_with_alt_f4(s)
             sheets = sc.read_record(s, path)
             check(list(sheets) == [sc.PUPIL], "the file holds the worksheets %s" % list(sheets))
             check_one_start_row(sheets, sc.PUPIL, started)
-            log("the start row held while the disk was full is in the file")
+            log("the start row held while the disk was full is in the file after the next start")
         finally:
             s.close()
             status, out = sc.run(["umount", folder])
@@ -446,7 +444,375 @@ def scenario_full_disk(args):
                 sc.run(["umount", "-l", folder])
 
 
+# ---- the journal and the folder's locks ------------------------------------------------------
+
+@contextlib.contextmanager
+def unwritable(folder):
+    """The folder refuses every write while the block runs: mode 0555, or for root (whom modes
+    do not stop) a read-only bind mount of the folder on itself."""
+    if os.geteuid() != 0:
+        os.chmod(folder, 0o555)
+        try:
+            yield
+        finally:
+            os.chmod(folder, 0o775)
+        return
+    status, out = sc.run(["mount", "--bind", folder, folder])
+    if status != 0:
+        raise e2e.E2ESkip("a read-only folder needs a bind mount, and mount failed: " + out.strip())
+    try:
+        status, out = sc.run(["mount", "-o", "remount,ro,bind", folder])
+        check(status == 0, "remount read-only failed: " + out.strip())
+        yield
+    finally:
+        sc.run(["umount", folder])
+    log("the folder is writable again")
+
+
+def journal_text(session):
+    """Every journal file of the session's account, one after the other."""
+    folder = os.path.join(session.home, ".local", "state", "tirlan")
+    if not os.path.isdir(folder):
+        return ""
+    return "".join(open(os.path.join(folder, name), encoding="utf-8", errors="replace").read()
+                   for name in sorted(os.listdir(folder)) if name.startswith("journal-"))
+
+
+def start_rows_in(path, pupil):
+    """How many start rows the pupil's worksheet of the workbook at `path` holds (0 when there
+    is no workbook or no such worksheet), as gnumeric reads it."""
+    if not os.path.isfile(path):
+        return 0
+    out = path + ".csv.d"
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
+    status, text = sc.run(["ssconvert", "-S", "-T", "Gnumeric_stf:stf_csv", path, os.path.join(out, "%s.csv")])
+    check(status == 0, "ssconvert could not read %s: %s" % (path, text))
+    sheet = os.path.join(out, pupil + ".csv")
+    if not os.path.isfile(sheet):
+        return 0
+    import csv
+    with open(sheet, encoding="utf-8", newline="") as f:
+        return sum(1 for row in csv.reader(f) if row and row[0] == START_ROW)
+
+
+def wait_until(what, condition, timeout):
+    deadline = time.monotonic() + timeout
+    while not condition():
+        check(time.monotonic() < deadline, "%s did not happen within %d s" % (what, timeout))
+        time.sleep(0.3)
+
+
+def scenario_journal_at_logout(args):
+    """The results folder becomes unwritable after Enter; the start row cannot reach it and the
+    red line says so; SIGTERM (a logout) then ends the program within 2 s with the row in the
+    account's journal. With the folder writable again, the next start writes the row into the
+    workbook, and a third start leaves it there once."""
+    folder = os.path.join(args.artifacts, "journal-at-logout-results")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    path = os.path.join(folder, e2e.TITLE + ".xls")
+    with e2e.Session("journal-at-logout", args.prefix, args.artifacts, (800, 600),
+                     env={"TIRLAN_RESULTS_DIR": folder}) as s:
+        started = sc.open_pupil_run(s)
+        with unwritable(folder):
+            time.sleep(1.0)
+            s.key("Escape")
+            # The red line covers the next arrow that wait_for_game looks for.
+            s.wait_for("message", lambda image: message_line(s.canvas(image)), timeout=15)
+            log("the red line says the row is held")
+            os.kill(s.game.pid, signal.SIGTERM)
+            ended = time.monotonic()
+            status = s.wait_exit(10)
+            took = time.monotonic() - ended
+            check(status == 0, "after SIGTERM the game exited with status %s" % status)
+            check(took <= 2.0, "the game took %.2f s to end after SIGTERM" % took)
+            log("SIGTERM: exit status 0 after %.2f s" % took)
+            journal = journal_text(s)
+            check(START_ROW in journal and sc.PUPIL in journal, "the start row is not in the journal")
+            check(start_rows_in(path, sc.PUPIL) == 0, "the start row reached an unwritable folder")
+            log("the start row is in the journal")
+        for start in ("second", "third"):
+            s.start_game()
+            sc.wait_for_screen(s, "start-screen")
+            wait_until("the row's arrival in the workbook", lambda: start_rows_in(path, sc.PUPIL) >= 1, 15)
+            time.sleep(1.5)
+            sc.exit_with_alt_f4(s)
+            sheets = sc.read_record(s, path)
+            check(list(sheets) == [sc.PUPIL], "the file holds the worksheets %s" % list(sheets))
+            check_one_start_row(sheets, sc.PUPIL, started)
+            log("after the %s start the row is in the workbook once" % start)
+        check(START_ROW not in journal_text(s), "the journal still holds the row it delivered")
+
+
+LOCK_HOLDER = """
+import fcntl, sys, time
+with open(sys.argv[1], "a") as f:
+    fcntl.lockf(f, fcntl.LOCK_EX)
+    print("held", flush=True)
+    time.sleep(float(sys.argv[2]))
+"""
+
+
+def scenario_lock_held(args):
+    """Another process holds the workbook's lock for 20 s. Enter starts the instruction at once
+    (within 0.5 s); the start row waits, the red line says so, and the row reaches the workbook
+    once the lock is freed."""
+    table = e2e.read_levels(args.source)
+    pieces = e2e.load_pieces(args.source, table, 0)
+    folder = os.path.join(args.artifacts, "lock-held-results")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    path = os.path.join(folder, e2e.TITLE + ".xls")
+    with e2e.Session("lock-held", args.prefix, args.artifacts, (800, 600),
+                     env={"TIRLAN_RESULTS_DIR": folder}) as s:
+        sc.open_pupil_run(s, enter=False)
+        holder = subprocess.Popen([sys.executable, "-c", LOCK_HOLDER,
+                                   os.path.join(folder, "." + e2e.TITLE + ".xls.lock"), "20"],
+                                  stdout=subprocess.PIPE, text=True)
+        try:
+            check(holder.stdout.readline().strip() == "held", "the lock holder did not start")
+            held_since = time.monotonic()
+            screen = e2e.FastScreen(s)
+            try:
+                before = screen.grab()
+                s.key("Return")
+                pressed = time.monotonic()
+                # The caret blinks on the start screen; the instruction changes most of it.
+                while np.count_nonzero(screen.grab() != before) < 100000:
+                    check(time.monotonic() - pressed < 10, "the start screen stayed 10 s after Enter")
+                    time.sleep(0.005)
+                took = time.monotonic() - pressed
+            finally:
+                screen.close()
+            started = time.time()
+            log("the instruction started %.3f s after Enter" % took)
+            check(took <= 0.5, "the instruction started %.2f s after Enter, not within 0.5 s" % took)
+            s.screenshot("instruction")
+            time.sleep(1.0)
+            s.key("Escape")
+            sc.wait_for_game(s, pieces, table)
+            s.wait_for("message", lambda image: message_line(s.canvas(image)), timeout=15)
+            check(start_rows_in(path, sc.PUPIL) == 0, "the row was written past the lock")
+            log("the red line says the row waits")
+            holder.wait(30)
+            log("the lock was freed after %.1f s" % (time.monotonic() - held_since))
+        finally:
+            if holder.poll() is None:
+                holder.kill()
+        wait_until("the row's arrival in the workbook", lambda: start_rows_in(path, sc.PUPIL) == 1, 10)
+        s.wait_for("no message", lambda image: message_line(s.canvas(image)) is None, timeout=10)
+        log("the row is in the workbook and the red line has gone")
+        sc.exit_with_alt_f4(s)
+        sheets = sc.read_record(s, path)
+        check_one_start_row(sheets, sc.PUPIL, started)
+
+
+def scenario_copies_without_locks(args):
+    """Eight copies on one results folder, each with an LD_PRELOAD library whose locks are
+    granted at once and exclude nobody; names typed, then Enter and Esc sent to all at once
+    (as a class does when the teacher says «начали»), five times over: each time every
+    pupil's worksheet holds the start row once."""
+    folder = os.path.join(args.artifacts, "copies-without-locks-results")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    eight_copies_five_times(args, "copies-without-locks", folder)
+
+
+def scenario_folder_without_locks(args):
+    """A results folder whose file system refuses locks (a preloaded library answers every
+    lock with ENOLCK): the start screen already says so, the pupil's start row waits (in the
+    account's journal, and in the folder as a drop file), and Alt+F4 closes at once without
+    losing it; once the folder takes locks, the next start writes it into the workbook once."""
+    check(args.lock_shim and os.path.isfile(args.lock_shim), "no lock library given (--lock-shim)")
+    folder = os.path.join(args.artifacts, "folder-without-locks-results")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    env = {"TIRLAN_RESULTS_DIR": folder, "LD_PRELOAD": args.lock_shim, "TIRLAN_TEST_LOCKS": "refuse",
+           "TIRLAN_DEBUG": "1"}
+    with e2e.Session("folder-without-locks", args.prefix, args.artifacts, (800, 600), env=env) as s:
+        s.start_x()
+        s.set_layout("ru")
+        s.start_game()
+        s.game_window()
+        s.wait_for("message", lambda image: message_line(s.canvas(image)), timeout=20)
+        log("the start screen says the folder takes no locks")
+        s.move(700, 580)
+        s.type(sc.PUPIL)
+        s.key("Return")
+        time.sleep(1.0)
+        s.key("Escape")
+        wait_until("the start row in the journal", lambda: START_ROW in journal_text(s), 10)
+        time.sleep(1.5)
+        s.screenshot("row-held")
+        sc.exit_with_alt_f4(s)
+        stderr = open(os.path.join(s.artifacts, "game.stderr"), encoding="utf-8", errors="replace").read()
+        check("takes no lock: errno %d" % errno.ENOLCK in stderr, "the game did not meet ENOLCK: " + stderr[-500:])
+        path = os.path.join(folder, e2e.TITLE + ".xls")
+        drops = os.path.join(folder, "." + e2e.TITLE + ".xls.rows")
+        dropped = "".join(open(os.path.join(drops, n), encoding="utf-8").read()
+                          for n in os.listdir(drops)) if os.path.isdir(drops) else ""
+        check(START_ROW in journal_text(s) + dropped, "the row is neither in the journal nor in the folder")
+        check(start_rows_in(path, sc.PUPIL) == 0, "a row reached the workbook without its lock")
+        log("the row waits (journal: %s, drop folder: %s)" % (START_ROW in journal_text(s), START_ROW in dropped))
+        # The folder takes locks again: the next start brings the row into the workbook.
+        for name in ("LD_PRELOAD", "TIRLAN_TEST_LOCKS"):
+            s.extra_env[name] = None
+        s.start_game()
+        wait_until("the row's arrival in the workbook", lambda: start_rows_in(path, sc.PUPIL) >= 1, 15)
+        time.sleep(1.5)
+        sc.exit_with_alt_f4(s)
+        check(start_rows_in(path, sc.PUPIL) == 1, "the row is not in the workbook once")
+        log("with locks back, the next start wrote the row once")
+
+
+SMB_CONF = """[global]
+  workgroup = TIRLAN
+  netbios name = TIRLANTEST
+  interfaces = lo
+  bind interfaces only = yes
+  smb ports = 445
+  server role = standalone server
+  map to guest = Bad User
+  guest account = root
+  private dir = {state}/private
+  lock directory = {state}/lock
+  state directory = {state}/state
+  cache directory = {state}/cache
+  pid directory = {state}/pid
+  log file = {state}/log.%m
+  log level = 2
+  disable spoolss = yes
+  load printers = no
+  printcap name = /dev/null
+  server min protocol = SMB2
+[class]
+  path = {share}
+  read only = no
+  guest ok = yes
+  force user = root
+"""
+
+
+@contextlib.contextmanager
+def smb_share_through_fuse(root):
+    """Debian's Samba serving `root`/share on the loopback interface, mounted through smbnetfs
+    (FUSE: its locks stay on this computer) at `root`/mnt. Yields the share's folder as the
+    mount shows it."""
+    for tool in ("/usr/sbin/smbd", "/usr/bin/smbnetfs", "/usr/bin/fusermount"):
+        if not os.path.exists(tool):
+            raise e2e.E2ESkip("%s is missing (scripts/install-deps installs it)" % tool)
+    if os.geteuid() != 0 or not os.path.exists("/dev/fuse"):
+        raise e2e.E2ESkip("Samba on port 445 and a FUSE mount need root and /dev/fuse")
+    share, state, mount, home = (os.path.join(root, n) for n in ("share", "state", "mnt", "home"))
+    for folder in (share, mount, os.path.join(home, ".smb")) + tuple(
+            os.path.join(state, n) for n in ("private", "lock", "state", "cache", "pid")):
+        os.makedirs(folder, exist_ok=True)
+    os.chmod(share, 0o777)
+    conf = os.path.join(root, "smb.conf")
+    with open(conf, "w") as f:
+        f.write(SMB_CONF.format(state=state, share=share))
+    client = os.path.join(home, ".smb", "smbnetfs.conf")
+    with open("/etc/smbnetfs.conf") as defaults, open(client, "w") as f:
+        f.write(defaults.read() + '\nauth "127.0.0.1" "guest" ""\n')
+    os.chmod(client, 0o600)
+    open(os.path.join(home, ".smb", "smb.conf"), "w").close()
+    # In a session of its own: smbd signals its whole process group when it ends. In the
+    # foreground it serves until its standard input closes: a pipe held open until the end.
+    smbd = subprocess.Popen(["/usr/sbin/smbd", "--foreground", "--no-process-group", "-s", conf],
+                            stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                            stderr=open(os.path.join(root, "smbd.log"), "w"), start_new_session=True)
+    mounted = False
+    try:
+        status, out = sc.run(["smbclient", "-N", "//127.0.0.1/class", "-c", "ls"])
+        deadline = time.monotonic() + 15
+        while status != 0 and time.monotonic() < deadline:
+            check(smbd.poll() is None, "smbd ended: see %s" % os.path.join(root, "smbd.log"))
+            time.sleep(0.5)
+            status, out = sc.run(["smbclient", "-N", "//127.0.0.1/class", "-c", "ls"])
+        check(status == 0, "the share does not answer: " + out.strip())
+        # Its log to a file: the daemon outlives a pipe, and writing to a closed one fails
+        # the call it was logging. Names are UTF-8 only under a UTF-8 locale.
+        with open(os.path.join(root, "smbnetfs.log"), "w") as smbnetfs_log:
+            status = subprocess.run(["smbnetfs", mount, "-o", "config=" + client], stdin=subprocess.DEVNULL,
+                                    stdout=smbnetfs_log, stderr=smbnetfs_log, timeout=30,
+                                    env={"HOME": home, "PATH": os.environ["PATH"], "LANG": "C.UTF-8"}).returncode
+        check(status == 0, "smbnetfs could not mount: see " + os.path.join(root, "smbnetfs.log"))
+        mounted = True
+        folder = os.path.join(mount, "127.0.0.1", "class")
+        wait_until("the share in the mount", lambda: os.path.isdir(folder), 15)
+        log("Samba on 127.0.0.1 serves %s, mounted through smbnetfs at %s" % (share, mount))
+        yield folder
+    finally:
+        if mounted:
+            sc.run(["fusermount", "-u", mount])
+        smbd.stdin.close()
+        os.killpg(smbd.pid, signal.SIGTERM)
+        try:
+            smbd.wait(10)
+        except subprocess.TimeoutExpired:
+            os.killpg(smbd.pid, signal.SIGKILL)
+
+
+def scenario_copies_on_smb(args):
+    """The eight copies of copies-without-locks, five times over, on a real SMB share: Samba
+    on the loopback interface, mounted through smbnetfs, the copies' locks excluding nobody
+    (as between the computers of a class): every pupil's start row once each time."""
+    root = os.path.join(args.artifacts, "copies-on-smb-share")
+    if os.path.ismount(os.path.join(root, "mnt")):
+        sc.run(["fusermount", "-u", os.path.join(root, "mnt")])  # left by a run that was killed
+    shutil.rmtree(root, ignore_errors=True)
+    os.makedirs(root)
+    with smb_share_through_fuse(root) as share:
+        folder = os.path.join(share, "results")
+        os.makedirs(folder)
+        eight_copies_five_times(args, "copies-on-smb", folder)
+
+
+def eight_copies_five_times(args, name, folder):
+    check(args.lock_shim and os.path.isfile(args.lock_shim), "no lock library given (--lock-shim)")
+    table = e2e.read_levels(args.source)
+    pieces = e2e.load_pieces(args.source, table, 0)
+    path = os.path.join(folder, e2e.TITLE + ".xls")
+    env = {"TIRLAN_RESULTS_DIR": folder, "LD_PRELOAD": args.lock_shim, "TIRLAN_TEST_LOCKS": "nobody",
+           "TIRLAN_DEBUG": "1"}
+    with contextlib.ExitStack() as stack:
+        sessions = [stack.enter_context(e2e.Session("%s/%d" % (name, n + 1), args.prefix,
+                                                    args.artifacts, (800, 600), env=env))
+                    for n in range(8)]
+        for s in sessions:
+            s.start_x()
+            s.set_layout("ru")
+        for round_number in range(1, 6):
+            pupils = ["Ученик %d-%d" % (round_number, n + 1) for n in range(8)]
+            for s, pupil in zip(sessions, pupils):
+                s.start_game()
+            for s, pupil in zip(sessions, pupils):
+                sc.enter_name(s, pupil, enter=False)
+            xdotool_each(sessions, "key", "Return")
+            started = time.time()
+            time.sleep(1.0)
+            xdotool_each(sessions, "key", "Escape")
+            for s in sessions:
+                sc.wait_for_game(s, pieces, table)
+            # The copies fold again a second after they replaced the workbook.
+            time.sleep(3.0)
+            close_together(sessions, [])
+            for number, s in enumerate(sessions):
+                status = s.wait_exit(15)
+                check(status == 0, "round %d: copy %d exited with status %s" % (round_number, number + 1, status))
+            sheets = sc.read_record(sessions[0], path)
+            for pupil in pupils:
+                check_one_start_row(sheets, pupil, started)
+            log("round %d: eight worksheets, one start row each" % round_number)
+
+
 SCENARIOS = {
+    "journal-at-logout": scenario_journal_at_logout,
+    "lock-held": scenario_lock_held,
+    "copies-without-locks": scenario_copies_without_locks,
+    "copies-on-smb": scenario_copies_on_smb,
+    "folder-without-locks": scenario_folder_without_locks,
     "five-copies": scenario_five_copies,
     "ended-from-outside": scenario_ended_from_outside,
     "name-letter-case": scenario_name_letter_case,

@@ -467,6 +467,48 @@ class XTestKeys:
             self.display = None
 
 
+class FastScreen:
+    """The root window's pixels read through a connection of its own (XGetImage), in a few
+    milliseconds: for timing how soon the screen changes, where a screenshot takes too long."""
+
+    def __init__(self, session):
+        c = ctypes
+        self.x11 = c.CDLL("libX11.so.6")
+        self.x11.XOpenDisplay.restype = c.c_void_p
+        self.x11.XOpenDisplay.argtypes = [c.c_char_p]
+        self.x11.XDefaultRootWindow.restype = c.c_ulong
+        self.x11.XDefaultRootWindow.argtypes = [c.c_void_p]
+        self.x11.XGetImage.restype = c.c_void_p
+        self.x11.XGetImage.argtypes = [c.c_void_p, c.c_ulong, c.c_int, c.c_int, c.c_uint, c.c_uint,
+                                       c.c_ulong, c.c_int]
+        self.x11.XFree.argtypes = [c.c_void_p]
+        self.x11.XCloseDisplay.argtypes = [c.c_void_p]
+        self.size = session.screen
+        self.display = self.x11.XOpenDisplay(session.display.encode())
+        check(self.display, "cannot open display " + session.display)
+        self.root = self.x11.XDefaultRootWindow(self.display)
+
+    def grab(self):
+        """The screen as an array of bytes (rows of 32-bit pixels)."""
+        c = ctypes
+        w, h = self.size
+        image = self.x11.XGetImage(self.display, self.root, 0, 0, w, h, 0xFFFFFFFF, 2)  # ZPixmap
+        check(image, "XGetImage failed")
+        # struct XImage: width, height, xoffset, format (ints), char *data, then byte_order,
+        # bitmap_unit, bitmap_bit_order, bitmap_pad, depth, bytes_per_line (ints).
+        data = c.cast(image + 16, c.POINTER(c.c_void_p))[0]
+        bytes_per_line = c.cast(image + 44, c.POINTER(c.c_int))[0]
+        pixels = np.frombuffer(c.string_at(data, bytes_per_line * h), dtype=np.uint8).copy()
+        self.x11.XFree(data)
+        self.x11.XFree(image)
+        return pixels
+
+    def close(self):
+        if self.display:
+            self.x11.XCloseDisplay(self.display)
+            self.display = None
+
+
 def installed_program(prefix):
     """The game in an installed tree: where a game belongs (games/), else bin/."""
     for folder in ("games", "bin"):
@@ -501,6 +543,7 @@ def run_main(scenarios, argv):
     parser.add_argument("--source", required=True)
     parser.add_argument("--build", help="the build folder (for the package)")
     parser.add_argument("--timeout", type=int, default=110)
+    parser.add_argument("--lock-shim", help="the preloaded library whose locks do not work")
     args = parser.parse_args(argv)
     os.makedirs(args.artifacts, exist_ok=True)
 

@@ -29,6 +29,7 @@ protected:
             / ("tirlan-game-" + std::to_string(::getpid()) + "-" + std::to_string(++runs));
         std::filesystem::create_directories(dataHome);
         ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+        ::setenv("XDG_STATE_HOME", (dataHome / "state").c_str(), 1);
         HeadlessWindowTest::SetUp();
         if (HasFatalFailure())
             return;

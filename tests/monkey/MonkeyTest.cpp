@@ -44,6 +44,13 @@ std::string ReadBytes(const std::filesystem::path& path)
     return bytes;
 }
 
+// The worksheets of a saved workbook: everything from the first one on.
+std::string Worksheets(const std::string& workbook)
+{
+    const size_t first = workbook.find("<Worksheet");
+    return first == std::string::npos ? std::string() : workbook.substr(first);
+}
+
 class Monkey : public GameFixture {
 protected:
     int Coordinate(int size)
@@ -216,18 +223,20 @@ protected:
             EXPECT_EQ(reread.OpenMessage(), L"");
             return resultsPath;
         }
-        EXPECT_TRUE(held->Save(Utf8ToWide(aside.string())).ok);
-        const std::string expected = ReadBytes(aside);
+        EXPECT_TRUE(app->workbook->WaitForRecord());
+        EXPECT_EQ(app->workbook->HeldRows(), 0u) << "every recorded row is on the disk";
+        // The worksheets as print and save-as show them (the file's rows and any not in it yet).
+        EXPECT_TRUE(app->workbook->SaveResultsAs(Utf8ToWide(aside.string())).ok);
+        const std::string expected = Worksheets(ReadBytes(aside));
         size_t rows = 0;
         for (size_t at = expected.find("<Row"); at != std::string::npos; at = expected.find("<Row", at + 1))
             ++rows;
         std::printf("monkey: the record holds %zu rows\n", rows);
 
-        EXPECT_EQ(app->workbook->HeldRows(), 0u) << "every recorded row is on the disk";
         App::ReleaseInstance();
         window = nullptr;
 
-        EXPECT_EQ(ReadBytes(resultsPath), expected);
+        EXPECT_EQ(Worksheets(ReadBytes(resultsPath)), expected);
         ResultsWorkbook reread(Utf8ToWide(resultsPath.string()), L"Обезьянка");
         EXPECT_EQ(reread.OpenMessage(), L"");
         return resultsPath;

@@ -273,6 +273,7 @@ TEST(PrintWithoutCups, NoPrintersAndNothingToPrintOn)
             {
                 TempFolder place;
                 ScopedEnv xdg("XDG_DATA_HOME", place.path.string());
+                ScopedEnv state("XDG_STATE_HOME", (place.path / "state").string());
                 ResultsRecord record;
                 record.OpenResultsWorkbook(L"Петя");
                 const ResultsStatus printed = record.PrintResults(ResultsRecord::CreateSelectedPrinterDC(L"TirlanPDF"),

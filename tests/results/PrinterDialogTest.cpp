@@ -86,6 +86,7 @@ protected:
 
     TempFolder data;
     ScopedEnv xdg { "XDG_DATA_HOME", data.path.string() };
+    ScopedEnv state { "XDG_STATE_HOME", (data.path / "state").string() };
     fs::path pdf = data.path / "printout.pdf";
     ResultsRecord record;
     std::vector<std::wstring> printers { L"Кабинет 12", L"PDF", L"Сломанный" };

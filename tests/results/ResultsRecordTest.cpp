@@ -31,6 +31,7 @@ class RecordTest : public ::testing::Test {
 protected:
     TempFolder data;
     ScopedEnv xdg { "XDG_DATA_HOME", data.path.string() };
+    ScopedEnv state { "XDG_STATE_HOME", (data.path / "state").string() };
     fs::path file = data.path / "TUVO" / fileName;
     ResultsRecord record;
 };
@@ -87,10 +88,13 @@ TEST_F(RecordTest, EachMomentOfARunReachesTheDiskAsItIsRecorded)
     EXPECT_FALSE(fs::exists(file)) << "a name alone records nothing";
     const int64_t start = 1230800700;
     record.RecordExerciseStart(start);
-    EXPECT_EQ(Count(ReadFile(file), "<Row>"), 1u) << "the start row is on the disk at once";
+    ASSERT_TRUE(record.WaitForRecord());
+    EXPECT_EQ(Count(ReadFile(file), "<Row>"), 1u) << "the start row reaches the disk without a save";
     record.RecordGameStatistics(31, 2);
+    ASSERT_TRUE(record.WaitForRecord());
     EXPECT_EQ(Count(ReadFile(file), "<Row>"), 3u);
     record.RecordExerciseEnd(1, start, start + 184);
+    ASSERT_TRUE(record.WaitForRecord());
     EXPECT_EQ(record.HeldRows(), 0u);
     const std::string beforeClose = ReadFile(file);
     ASSERT_TRUE(record.SaveResultsOnClose().ok);
@@ -122,6 +126,7 @@ TEST_F(RecordTest, NoNameNoRecordEvenAfterANamedPupil)
 
     ASSERT_TRUE(record.OpenResultsWorkbook(L"Петя").ok);
     record.RecordExerciseStart(1230800700);
+    ASSERT_TRUE(record.WaitForRecord());
     const std::string petya = ReadFile(file);
     EXPECT_TRUE(record.OpenResultsWorkbook(L"").ok);
     EXPECT_EQ(record.Workbook(), nullptr) << "the next pupil without a name is not Петя";
@@ -129,6 +134,7 @@ TEST_F(RecordTest, NoNameNoRecordEvenAfterANamedPupil)
     record.RecordGameStatistics(3, 4);
     record.RecordExerciseEnd(0, 1230800800, 1230800900);
     EXPECT_TRUE(record.SaveResultsOnClose().ok);
+    ASSERT_TRUE(record.WaitForRecord());
     EXPECT_EQ(ReadFile(file), petya);
     EXPECT_FALSE(record.SaveResultsAs(Wide((data.path / "x.xls").string())).ok);
     EXPECT_FALSE(record.PrintResults(nullptr, {}).ok);
@@ -141,6 +147,7 @@ TEST_F(RecordTest, ANameOfSpacesIsNoNameAndTheEndsOfANameAreNotPartOfIt)
     EXPECT_EQ(record.Workbook(), nullptr);
     record.AddResultRow(L"a", L"1", L"Number");
     ASSERT_TRUE(record.SaveResultsOnClose().ok);
+    ASSERT_TRUE(record.WaitForRecord());
     EXPECT_FALSE(fs::exists(file));
 
     // The same pupil typed with spaces around the name, and with a Tab inside, continues one
@@ -151,6 +158,7 @@ TEST_F(RecordTest, ANameOfSpacesIsNoNameAndTheEndsOfANameAreNotPartOfIt)
         record.AddResultRow(L"a", L"1", L"Number");
     }
     ASSERT_TRUE(record.SaveResultsOnClose().ok);
+    ASSERT_TRUE(record.WaitForRecord());
     const std::vector<Sheet> sheets = ReadWithSsconvert(file);
     ASSERT_EQ(sheets.size(), 1u);
     EXPECT_EQ(sheets[0].name, "Ира Нова");
@@ -166,6 +174,7 @@ TEST_F(RecordTest, ASecondStartSavesTheReplacedWorkbookFirst)
     ASSERT_TRUE(record.OpenResultsWorkbook(L"Петя").ok);
     record.AddResultRow(L"третий", L"3", L"Number");
     ASSERT_TRUE(record.SaveResultsOnClose().ok);
+    ASSERT_TRUE(record.WaitForRecord());
 
     const std::vector<Sheet> sheets = ReadWithSsconvert(file);
     ASSERT_EQ(sheets.size(), 2u);
@@ -181,7 +190,14 @@ TEST_F(RecordTest, SaveAsWritesACopyAndCloseStillWritesTheOwnFile)
     record.AddResultRow(L"a", L"1", L"Number");
     const fs::path copy = data.path / "copy.xls";
     ASSERT_TRUE(record.SaveResultsAs(Wide(copy.string())).ok);
-    EXPECT_EQ(ReadFile(copy), ReadFile(file)) << "the copy is the record as the own file holds it";
+    ASSERT_TRUE(record.WaitForRecord());
+    const std::vector<Sheet> copied = ReadWithSsconvert(copy);
+    const std::vector<Sheet> own = ReadWithSsconvert(file);
+    ASSERT_EQ(copied.size(), 1u);
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(copied[0].name, own[0].name);
+    EXPECT_EQ(copied[0].rows, own[0].rows) << "the copy is the record as the own file holds it";
+    EXPECT_EQ(copied[0].rows, (std::vector<CsvRow> { { "a", "1" } }));
     ASSERT_TRUE(record.SaveResultsAs(L"").ok);  // an empty field saves to the own file
     EXPECT_TRUE(fs::exists(file));
     const ResultsStatus missing = record.SaveResultsAs(Wide((data.path / "nowhere" / "r.xls").string()));
@@ -214,6 +230,7 @@ TEST_F(RecordTest, ADamagedFileIsReportedAsKeptAside)
     EXPECT_THAT(record.Problem(), HasSubstr(L"сохранён как")) << "the screens show it";
     EXPECT_EQ(VisibleEntries(file.parent_path()).size(), 1u);
     record.AddResultRow(L"a", L"1", L"Number");
+    ASSERT_TRUE(record.WaitForRecord());
     EXPECT_EQ(VisibleEntries(file.parent_path()).size(), 2u);
     EXPECT_THAT(record.Problem(), HasSubstr(L"сохранён как")) << "until the next pupil";
     ASSERT_TRUE(record.OpenResultsWorkbook(L"Маша").ok);
@@ -237,6 +254,7 @@ TEST_F(RecordTest, RowsThatCannotBeWrittenWaitAndReachTheFileWhenTheFolderComesB
     fs::remove(data.path / "TUVO");
     fs::create_directory(data.path / "TUVO");
     record.RecordGameStatistics(5, 0);
+    ASSERT_TRUE(record.WaitForRecord());
     EXPECT_EQ(record.HeldRows(), 0u);
     EXPECT_EQ(record.Problem(), L"");
     const std::vector<Sheet> sheets = ReadWithSsconvert(file);
@@ -264,6 +282,7 @@ TEST_F(RecordTest, AClassFolderNamedByTheEnvironmentHoldsTheWorkbook)
     EXPECT_EQ(record.ResultsFilePath(), Wide((shared / fileName).string()));
     ASSERT_TRUE(record.OpenResultsWorkbook(L"Петя").ok);
     record.RecordExerciseStart(1230800700);
+    ASSERT_TRUE(record.WaitForRecord());
     EXPECT_TRUE(fs::exists(shared / fileName));
     EXPECT_FALSE(fs::exists(file));
 }
@@ -274,6 +293,7 @@ TEST_F(RecordTest, AHomeWithLettersOutsideTheOldCodePageIsWrittenAsItIs)
     ScopedEnv xdgHome("XDG_DATA_HOME", home.string());
     ASSERT_TRUE(record.OpenResultsWorkbook(L"Гөлнара").ok);
     record.RecordExerciseStart(1230800700);
+    ASSERT_TRUE(record.WaitForRecord());
     EXPECT_EQ(record.Problem(), L"");
     const std::vector<Sheet> sheets = ReadWithSsconvert(home / "TUVO" / fileName);
     ASSERT_EQ(sheets.size(), 1u);

@@ -29,6 +29,8 @@ protected:
         WidgetFixture::SetUp();
         ASSERT_TRUE(record.OpenResultsWorkbook(L"Ваня").ok);
         record.RecordGameStatistics(12, 3);
+        // The rows on the disk before any test looks at the file.
+        ASSERT_TRUE(record.WaitForRecord());
         ownFile = fs::path(WideToUtf8(record.Workbook()->FilePath()));
     }
 
@@ -58,6 +60,7 @@ protected:
     // A deep data folder, so that the results path is wider than the field.
     TempFolder data;
     ScopedEnv xdg { "XDG_DATA_HOME", (data.path / "school" / "computer-class" / "shared-data").string() };
+    ScopedEnv state { "XDG_STATE_HOME", (data.path / "state").string() };
     ResultsRecord record;
     fs::path ownFile;
     bool closed { false };
@@ -103,7 +106,10 @@ TEST_F(SaveAsDialogTest, ATypedPathGetsACopyAndTheRecordKeepsItsOwnFile)
     EXPECT_THAT(sheets[0].rows, ::testing::Contains(CsvRow { "Количество перетаскиваний предметов", "12" }));
 
     EXPECT_EQ(record.Workbook()->FilePath(), ownPath);
-    EXPECT_EQ(ReadFile(ownFile), ReadFile(copy)) << "the copy is the record the own file holds";
+    ASSERT_TRUE(record.WaitForRecord());
+    const std::vector<Sheet> own = ReadWithSsconvert(ownFile);
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(own[0].rows, sheets[0].rows) << "the copy is the record the own file holds";
     ASSERT_TRUE(record.SaveResultsOnClose().ok);
     EXPECT_TRUE(fs::exists(ownFile));
 }
@@ -113,6 +119,7 @@ TEST_F(SaveAsDialogTest, TheUntouchedPathWritesTheUsualFile)
     ASSERT_NE(Open(), nullptr);
     Click(kSaveX, kSaveY);
     EXPECT_TRUE(closed);
+    ASSERT_TRUE(record.WaitForRecord());
     EXPECT_TRUE(fs::exists(ownFile));
 }
 

@@ -28,6 +28,7 @@ protected:
     ~WorkbookModuleTest() override { UseWorkbookModuleFile({}); }
 
     TempFolder folder;
+    ScopedEnv state { "XDG_STATE_HOME", (folder.path / "state").string() };
     fs::path file = folder.path / fileName;
 };
 
@@ -108,6 +109,7 @@ TEST_P(UnusableModuleTest, TheRecordSaysSoAndKeepsWhatItHasWritten)
     UseWorkbookModuleFile(TIRLAN_WORKBOOK_MODULE_FILE);
     ASSERT_TRUE(record.OpenResultsWorkbook(L"Маша").ok);
     record.RecordGameStatistics(4, 1);
+    ASSERT_TRUE(record.WaitForRecord());
     ASSERT_EQ(record.HeldRows(), 0u);
 
     UseWorkbookModuleFile(ModuleFile());
