@@ -6,6 +6,7 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <pthread.h>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -299,6 +300,7 @@ int LiveStatusWriter::FailedWrites() const
 
 void LiveStatusWriter::Run()
 {
+    ::pthread_setname_np(::pthread_self(), kThreadName);
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
         // A heartbeat when nothing changed for a while: the same state, a new time.

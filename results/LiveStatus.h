@@ -84,6 +84,8 @@ std::string LiveStatusFileName(std::wstring_view computer, int64_t pid);
 
 class LiveStatusWriter {
 public:
+    // The name the writer thread carries (at most 15 bytes).
+    static constexpr const char* kThreadName = "tirlan-live";
     // Keeps the status of this process in `resultsFolder`/.tirlan-live/. Starts its thread.
     explicit LiveStatusWriter(std::filesystem::path resultsFolder);
     // Stops the thread and removes the file.

@@ -7,6 +7,7 @@
 #include "results/ResultsFile.h"
 
 #include <algorithm>
+#include <pthread.h>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -179,6 +180,8 @@ bool RecordWorker::WaitUntilSettled(std::chrono::milliseconds timeout, bool veri
 
 void RecordWorker::Run(const std::shared_ptr<State>& s)
 {
+    // Named, so that a look at the process's threads (a debugger, ps -L, a test) tells it apart.
+    ::pthread_setname_np(::pthread_self(), kThreadName);
     // The journals of copies that ended: their entries are this copy's to deliver now.
     {
         std::vector<RecordEntry> adopted;

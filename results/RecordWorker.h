@@ -29,6 +29,8 @@
 
 class RecordWorker {
 public:
+    // The name the worker thread carries (at most 15 bytes).
+    static constexpr const char* kThreadName = "tirlan-record";
     struct Options {
         std::filesystem::path journalFolder {};
         ResultsWorkbook::FoldOptions fold {};

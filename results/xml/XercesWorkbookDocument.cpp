@@ -416,6 +416,8 @@ public:
                 sheets.push_back(SheetRows { FromXml(Attribute(sheet, u"Name")), RowsOf(sheet) });
         });
         return sheets;
+    }
+
     std::optional<std::wstring> CustomProperty(const std::wstring& name) const override
     {
         std::optional<std::wstring> value;

@@ -56,6 +56,8 @@ protected:
     void RecordRuns(const std::vector<std::wstring>& finished, const std::vector<std::wstring>& started)
     {
         ScopedEnv dir("TIRLAN_RESULTS_DIR", folder.path.string());
+        // The record's journal in a folder of the test's own, not the account's.
+        ScopedEnv state("XDG_STATE_HOME", (folder.path / ".state").string());
         ResultsRecord record;
         for (const std::wstring& name : finished) {
             ASSERT_TRUE(record.OpenResultsWorkbook(name).ok);
@@ -68,6 +70,8 @@ protected:
             record.RecordExerciseStart(kNow - 600);
         }
         ASSERT_TRUE(record.SaveResultsOnClose().ok);
+        // The rows reach the workbook on the record's worker.
+        ASSERT_TRUE(record.WaitForRecord());
     }
     const ClassLine* Find(const std::vector<ClassLine>& lines, const std::wstring& name)
     {

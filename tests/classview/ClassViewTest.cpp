@@ -106,6 +106,8 @@ protected:
     void RecordFinished(const std::vector<std::wstring>& names, int drags = 28)
     {
         ScopedEnv dir("TIRLAN_RESULTS_DIR", folder.path.string());
+        // The record's journal in a folder of the test's own, not the account's.
+        ScopedEnv state("XDG_STATE_HOME", (folder.path / ".state").string());
         ResultsRecord record;
         for (const std::wstring& name : names) {
             ASSERT_TRUE(record.OpenResultsWorkbook(name).ok);
@@ -114,6 +116,8 @@ protected:
             record.RecordExerciseEnd(1, kNow - 3600, kNow - 3600 + 250);
         }
         ASSERT_TRUE(record.SaveResultsOnClose().ok);
+        // The rows reach the workbook on the record's worker.
+        ASSERT_TRUE(record.WaitForRecord());
     }
     // The names in the table from the top.
     std::vector<std::wstring> ShownNames() const

@@ -12,10 +12,13 @@
 #include "platform/AudioNull.h"
 #include "platform/Display.h"
 #include "platform/Resources.h"
+#include "results/LiveStatus.h"
+#include "results/RecordWorker.h"
 #include "sound/SoundStream.h"
 #include "sound/SoundSystem.h"
 #include "sound/WindowSoundHost.h"
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,9 +41,11 @@ protected:
         window = nullptr;
     }
 
-    // The threads the process runs now (the decode threads of the streams among them). One
-    // thread is started and joined first, so that a helper thread a runtime starts with the
-    // process's first thread (ThreadSanitizer's) is already counted.
+    // The threads the process runs now (the decode threads of the streams among them), but
+    // the application's record worker and live status writer, which live with the application
+    // rather than with its sounds. One thread is started and joined first, so that a helper
+    // thread a runtime starts with the process's first thread (ThreadSanitizer's) is already
+    // counted.
     static std::size_t ThreadCount()
     {
         static const bool runtimeThreadsStarted = [] {
@@ -50,8 +55,13 @@ protected:
         (void)runtimeThreadsStarted;
         std::error_code error;
         std::size_t count = 0;
-        for (std::filesystem::directory_iterator it("/proc/self/task", error), end; !error && it != end; it.increment(error))
-            ++count;
+        for (std::filesystem::directory_iterator it("/proc/self/task", error), end; !error && it != end; it.increment(error)) {
+            std::ifstream comm(it->path() / "comm");
+            std::string name;
+            std::getline(comm, name);
+            if (name != RecordWorker::kThreadName && name != LiveStatusWriter::kThreadName)
+                ++count;
+        }
         return count;
     }
 

@@ -27,3 +27,7 @@ target_compile_definitions(tests_results PRIVATE
   TIRLAN_WORKBOOK_MODULE_FILE="$<TARGET_FILE:tirlan-workbook>"
   TIRLAN_WORKBOOK_WITHOUT_ENTRIES="$<TARGET_FILE:tirlan-workbook-without-entries>"
   TIRLAN_WORKBOOK_OTHER_INTERFACE="$<TARGET_FILE:tirlan-workbook-other-interface>")
+
+# The record hands every row to a worker thread of its own (results/RecordWorker.h): the
+# record's tests run under ThreadSanitizer too.
+set(threads_tests "^([A-Za-z0-9_]*Threads|RecordTest)\\.")
