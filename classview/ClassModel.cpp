@@ -9,6 +9,7 @@
 #include "classview/ClassModel.h"
 
 #include "platform/Text.h"
+#include "results/RecordJournal.h"
 #include "results/WorkbookModule.h"
 #include "results/WorksheetName.h"
 
@@ -292,7 +293,7 @@ std::vector<PupilRun> RunsFromRows(const std::vector<std::vector<std::wstring>>&
 // ---- the folder ----
 
 ClassFolder::ClassFolder(fs::path folderPath, std::wstring workbookName)
-    : folder(std::move(folderPath)), workbookFile(WideToUtf8(workbookName))
+    : folder(std::move(folderPath)), workbookFile(WideToUtf8(workbookName)), journalFolder(RecordJournal::DefaultFolder())
 {
 }
 
@@ -477,6 +478,12 @@ void ClassFolder::ReadNotices()
         notices.push_back(L"Файл результатов открыт в LibreOffice" + who
             + L". Не сохраняйте эту копию: сохранение сотрёт строки, записанные учениками после её открытия.");
     }
+    // Rows this account's games recorded that have not reached the results folder yet (a
+    // folder that was gone or refused them); a later start of the game on this account
+    // writes them.
+    if (const size_t waiting = RecordJournal::WaitingRows(journalFolder, WorkbookPath()); waiting > 0)
+        notices.push_back(L"В журнале этой учётной записи («" + Utf8ToWide(journalFolder.string()) + L"») ждут строк: "
+            + std::to_wstring(waiting) + L"; они попадут в файл результатов, как только это станет возможно.");
 }
 
 ClassLine ClassFolder::LiveLine(const std::string& fileName, const StatusFile& file, int64_t now) const

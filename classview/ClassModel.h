@@ -93,7 +93,8 @@ public:
     // Why the folder cannot be shown (missing, unreadable), in Russian; empty when it can.
     const std::wstring& FolderProblem() const { return folderProblem; }
     // What the teacher should know about the record (the workbook unreadable, kept aside,
-    // open in LibreOffice), one sentence each, in Russian.
+    // open in LibreOffice, rows waiting in this account's journal), one sentence each, in
+    // Russian.
     const std::vector<std::wstring>& Notices() const { return notices; }
 
     const std::filesystem::path& Folder() const { return folder; }
@@ -118,6 +119,8 @@ private:
 
     std::filesystem::path folder;
     std::string workbookFile;
+    // This account's record journal, where rows wait that have not reached the folder.
+    std::filesystem::path journalFolder;
     std::wstring folderProblem {};
     std::vector<std::wstring> notices {};
     std::wstring workbookNotice {};

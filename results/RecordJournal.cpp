@@ -1,6 +1,7 @@
 #include "results/RecordJournal.h"
 
 #include "platform/Debug.h"
+#include "platform/Text.h"
 #include "results/ResultsFile.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <fcntl.h>
 #include <map>
 #include <pwd.h>
+#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -206,6 +208,28 @@ std::vector<RecordEntry> RecordJournal::AdoptEnded()
     for (auto& [id, entry] : adopted)
         entries.push_back(std::move(entry));
     return entries;
+}
+
+size_t RecordJournal::WaitingRows(const fs::path& folder, const fs::path& workbook)
+{
+    const fs::path wanted = workbook.lexically_normal();
+    std::set<std::string> counted;
+    size_t rows = 0;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        if (!IsJournalName(it->path().filename().string()))
+            continue;
+        std::string bytes;
+        int error = 0;
+        if (ResultsFile::ReadWhole(it->path(), bytes, error) != ResultsFile::ReadResult::Read)
+            continue;
+        for (const RecordEntry& entry : Parse(bytes).open) {
+            if (fs::path(WideToUtf8(entry.workbookPath)).lexically_normal() != wanted || !counted.insert(entry.id).second)
+                continue;
+            rows += entry.rows.size();
+        }
+    }
+    return rows;
 }
 
 void RecordJournal::RemoveIfAllDone()

@@ -55,6 +55,11 @@ public:
     };
     static Contents Parse(std::string_view bytes);
 
+    // How many rows the journals in `folder` hold, not yet in the results folder, for the
+    // workbook at `workbook` (of every copy of this account, running or ended; an entry that
+    // stands in two journals while one copy adopts another's counts once). Only reads.
+    static size_t WaitingRows(const std::filesystem::path& folder, const std::filesystem::path& workbook);
+
 private:
     int Open();
     int Write(const std::string& line);

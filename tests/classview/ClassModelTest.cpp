@@ -7,6 +7,7 @@
 #include "classview/ClassModel.h"
 #include "classview/ClassSummary.h"
 #include "platform/Text.h"
+#include "results/RecordJournal.h"
 #include "results/ResultsRecord.h"
 
 #include <gmock/gmock.h>
@@ -46,6 +47,8 @@ protected:
     void SetUp() override
     {
         ::setenv("TZ", "UTC", 1);
+        // This account's record journal: a folder of the test's own.
+        ::setenv("XDG_STATE_HOME", (folder.path / ".state").c_str(), 1);
         ::tzset();
         fs::create_directory(folder.path / ".tirlan-live");
     }
@@ -286,6 +289,44 @@ TEST_F(ClassModel, TheTeacherHearsOfKeptAsideCopiesAndTheWorkbookOpenInLibreOffi
     fs::remove(folder.path / ".~lock.00734 Игра «Тирлан».xls#");
     EXPECT_TRUE(model.Refresh(kNow + 2));
     EXPECT_EQ(model.Notices().size(), 1u);
+}
+
+TEST_F(ClassModel, RowsWaitingInThisAccountsJournalAreCounted)
+{
+    // Two entries for this folder's workbook (one of them in two journals, as while one copy
+    // adopts an ended copy's journal) and one for another folder's.
+    const fs::path journals = folder.path / ".state" / "tirlan";
+    auto entry = [](const fs::path& workbook, size_t rows) {
+        RecordEntry e;
+        e.id = NewRecordEntryId();
+        e.workbookPath = Wide(workbook.string());
+        e.pupilName = L"Петя";
+        for (size_t i = 0; i < rows; ++i)
+            e.rows.push_back(RecordRow { false, L"строка", std::to_wstring(i), L"Number" });
+        return e;
+    };
+    const RecordEntry first = entry(folder.path / "00734 Игра «Тирлан».xls", 1);
+    const RecordEntry second = entry(folder.path / "." / "00734 Игра «Тирлан».xls", 2);
+    const RecordEntry elsewhere = entry(folder.path / "другая" / "00734 Игра «Тирлан».xls", 5);
+    {
+        RecordJournal one(journals);
+        ASSERT_EQ(one.Append(first), 0);
+        ASSERT_EQ(one.Append(second), 0);
+        ASSERT_EQ(one.Append(elsewhere), 0);
+        RecordJournal other(journals);
+        ASSERT_EQ(other.Append(second), 0);
+        ClassFolder model(folder.path);
+        model.Refresh(kNow);
+        ASSERT_EQ(model.Notices().size(), 1u);
+        EXPECT_THAT(WideToUtf8(model.Notices()[0]), ::testing::HasSubstr("ждут строк: 3;"));
+
+        // Delivered: the done marks take them off.
+        ASSERT_EQ(one.MarkDone(first.id), 0);
+        ASSERT_EQ(one.MarkDone(second.id), 0);
+        ASSERT_EQ(other.MarkDone(second.id), 0);
+        EXPECT_TRUE(model.Refresh(kNow + 2));
+        EXPECT_TRUE(model.Notices().empty());
+    }
 }
 
 TEST_F(ClassModel, AFolderThatIsNotThereOrNotAFolderIsSaid)

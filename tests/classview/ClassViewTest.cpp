@@ -61,6 +61,8 @@ protected:
     void SetUp() override
     {
         ::setenv("TZ", "UTC", 1);
+        // This account's record journal: a folder of the test's own.
+        ::setenv("XDG_STATE_HOME", (folder.path / ".state").c_str(), 1);
         ::tzset();
         ScreenFixture::SetUp();
         fs::create_directory(folder.path / ".tirlan-live");
