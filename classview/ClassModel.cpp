@@ -412,11 +412,16 @@ void ClassFolder::ReadWorkbookFile(bool present)
     try {
         std::unique_ptr<WorkbookDocument> document = NewWorkbookDocument();
         std::wstring problem;
-        if (document->Parse(bytes, Utf8ToWide(path.string()), problem) != WorkbookDocument::Parsed::Workbook) {
-            workbookNotice = L"Файл результатов " + Quoted(path) + L" повреждён: " + problem;
-            return;
+        // Streamed; a file that only the document reads (a prefix never declared) the slow way.
+        std::optional<std::vector<WorkbookDocument::SheetRows>> sheets = document->ScanTables(bytes, problem);
+        if (!sheets) {
+            if (document->Parse(bytes, Utf8ToWide(path.string()), problem) != WorkbookDocument::Parsed::Workbook) {
+                workbookNotice = L"Файл результатов " + Quoted(path) + L" повреждён: " + problem;
+                return;
+            }
+            sheets = document->AllTableRows();
         }
-        for (const WorkbookDocument::SheetRows& sheet : document->AllTableRows())
+        for (const WorkbookDocument::SheetRows& sheet : *sheets)
             worksheets.emplace_back(sheet.name, sheet.rows ? RunsFromRows(*sheet.rows) : std::vector<PupilRun>());
     } catch (const std::exception& e) {
         worksheets.clear();

@@ -87,6 +87,11 @@ public:
         std::optional<std::vector<std::vector<std::wstring>>> rows;
     };
     virtual std::vector<SheetRows> AllTableRows() const = 0;
+    // The same read from `bytes` as the parser goes, without building a document (which is
+    // left as it was): several times quicker for a whole class. Nothing, with the reason in
+    // `problem`, for bytes that are not a workbook read with namespaces (Parse and
+    // AllTableRows then read what can be read).
+    virtual std::optional<std::vector<SheetRows>> ScanTables(std::string_view bytes, std::wstring& problem) = 0;
 };
 
 // The module's entry points, looked up by these names.

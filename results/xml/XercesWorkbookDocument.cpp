@@ -12,6 +12,10 @@
 #include <xercesc/framework/MemBufFormatTarget.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/sax2/Attributes.hpp>
+#include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/sax2/SAX2XMLReader.hpp>
+#include <xercesc/sax2/XMLReaderFactory.hpp>
 #include <xercesc/sax/ErrorHandler.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
@@ -269,6 +273,92 @@ void OnDocument(Work&& work)
     }
 }
 
+// ---- Streaming the tables ---------------------------------------------------------------------
+//
+// Every worksheet's name and the rows of its first table, read as the parser goes, without a
+// document: what a whole class's workbook is read for. It finds what the document's walks
+// find: worksheets anywhere below the document element (not inside another worksheet), the
+// first table anywhere in a worksheet, rows anywhere in that table (not inside another row),
+// and for each the text below each Data element (not inside another Data).
+
+class TableScanner final : public X::DefaultHandler {
+public:
+    std::vector<WorkbookDocument::SheetRows> sheets {};
+    bool rootIsWorkbook { false };
+
+    void startElement(const XMLCh* uri, const XMLCh* local, const XMLCh*, const X::Attributes& attributes) override
+    {
+        ++depth;
+        if (depth == 1) {
+            rootIsWorkbook = Is(uri, local, u"Workbook");
+            return;
+        }
+        if (sheetDepth < 0) {
+            if (Is(uri, local, u"Worksheet")) {
+                sheetDepth = depth;
+                tableDone = false;
+                const XMLCh* name = attributes.getValue(kSpreadsheetNamespace, u"Name");
+                sheets.push_back(WorkbookDocument::SheetRows { FromXml(name), std::nullopt });
+            }
+            return;
+        }
+        if (tableDepth < 0) {
+            if (!tableDone && Is(uri, local, u"Table")) {
+                tableDepth = depth;
+                sheets.back().rows.emplace();
+            }
+            return;
+        }
+        if (rowDepth < 0) {
+            if (Is(uri, local, u"Row")) {
+                rowDepth = depth;
+                sheets.back().rows->emplace_back();
+            }
+            return;
+        }
+        if (dataDepth < 0 && Is(uri, local, u"Data")) {
+            dataDepth = depth;
+            text.clear();
+        }
+    }
+
+    void endElement(const XMLCh*, const XMLCh*, const XMLCh*) override
+    {
+        if (depth == dataDepth) {
+            sheets.back().rows->back().push_back(FromXml(text.c_str()));
+            dataDepth = -1;
+        } else if (depth == rowDepth) {
+            rowDepth = -1;
+        } else if (depth == tableDepth) {
+            tableDepth = -1;
+            tableDone = true;
+        } else if (depth == sheetDepth) {
+            sheetDepth = -1;
+        }
+        --depth;
+    }
+
+    void characters(const XMLCh* const chars, const XMLSize_t length) override
+    {
+        if (dataDepth >= 0)
+            text.append(chars, length);
+    }
+
+private:
+    static bool Is(const XMLCh* uri, const XMLCh* local, const XMLCh* name)
+    {
+        return (uri == nullptr || *uri == 0 || Equal(uri, kSpreadsheetNamespace)) && Equal(local, name);
+    }
+
+    int depth { 0 };
+    int sheetDepth { -1 };
+    int tableDepth { -1 };
+    int rowDepth { -1 };
+    int dataDepth { -1 };
+    bool tableDone { false };
+    std::u16string text {};
+};
+
 // ---- The document ---------------------------------------------------------------------------
 
 class XercesWorkbookDocument final : public WorkbookDocument {
@@ -416,6 +506,45 @@ public:
                 sheets.push_back(SheetRows { FromXml(Attribute(sheet, u"Name")), RowsOf(sheet) });
         });
         return sheets;
+    }
+
+    std::optional<std::vector<SheetRows>> ScanTables(std::string_view bytes, std::wstring& problem) override
+    {
+        try {
+            std::unique_ptr<X::SAX2XMLReader> reader(X::XMLReaderFactory::createXMLReader());
+            // As the document's parser reads: no validation, no entity from outside (none is
+            // resolved when nothing resolves it), bounded entities.
+            reader->setFeature(X::XMLUni::fgSAX2CoreNameSpaces, true);
+            reader->setFeature(X::XMLUni::fgSAX2CoreValidation, false);
+            reader->setFeature(X::XMLUni::fgXercesDynamic, false);
+            reader->setFeature(X::XMLUni::fgXercesSchema, false);
+            reader->setFeature(X::XMLUni::fgXercesLoadExternalDTD, false);
+            reader->setFeature(X::XMLUni::fgXercesSkipDTDValidation, true);
+            reader->setFeature(X::XMLUni::fgXercesDisableDefaultEntityResolution, true);
+            reader->setProperty(X::XMLUni::fgXercesSecurityManager, &limits);
+            TableScanner scanner;
+            ParseErrors scanErrors;
+            reader->setContentHandler(&scanner);
+            reader->setErrorHandler(&scanErrors);
+            X::MemBufInputSource source(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(), u"workbook", false);
+            reader->parse(source);
+            if (scanErrors.count > 0) {
+                problem = scanErrors.first;
+                return std::nullopt;
+            }
+            if (!scanner.rootIsWorkbook) {
+                problem = L"the document element is not a Workbook";
+                return std::nullopt;
+            }
+            return std::move(scanner.sheets);
+        } catch (const X::XMLException& e) {
+            problem = FromXml(e.getMessage());
+        } catch (const X::SAXException& e) {
+            problem = FromXml(e.getMessage());
+        } catch (const X::OutOfMemoryException&) {
+            problem = L"out of memory";
+        }
+        return std::nullopt;
     }
 
     std::optional<std::wstring> CustomProperty(const std::wstring& name) const override

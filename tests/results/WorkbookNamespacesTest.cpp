@@ -4,6 +4,8 @@
 // the writer put in besides stays.
 
 #include "results/ResultsWorkbook.h"
+#include "results/WorkbookDocument.h"
+#include "results/WorkbookModule.h"
 
 #include "ResultsTestSupport.h"
 
@@ -135,6 +137,60 @@ TEST_F(WorkbookNamespacesTest, EveryWayOfNamingTheNamespaceFindsThePupilsWorkshe
             EXPECT_EQ(sheets[1].name, "Новый");
         }
         fs::remove(file);
+    }
+}
+
+// Reading a whole class streams the file; it must find what the document's walk finds.
+TEST_F(WorkbookNamespacesTest, StreamedTablesAreTheDocumentsTables)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        { "the program's own file", ReadFile(fs::path(TIRLAN_SOURCE_DIR) / "tests/results/fresh-workbook.xls") },
+        { "LibreOffice's file", ReadFile(libreOfficeFixture) },
+        { "a prefix of its own; rich text; a worksheet without a table; a second table; rows in a group",
+            "<?xml version=\"1.0\"?><s:Workbook xmlns:s=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+            "xmlns:h=\"http://www.w3.org/TR/REC-html40\"><s:Worksheet s:Name=\"Петя &amp; Вася\"><s:Table>"
+            "<s:Row><s:Cell><s:Data s:Type=\"String\">a<h:B>b</h:B>c</s:Data></s:Cell><s:Cell><s:Data>1</s:Data>"
+            "</s:Cell></s:Row><s:Row/><x><s:Row><s:Cell><s:Data>  2 </s:Data></s:Cell></s:Row></x></s:Table>"
+            "<s:Table><s:Row><s:Cell><s:Data>second table</s:Data></s:Cell></s:Row></s:Table></s:Worksheet>"
+            "<s:Worksheet s:Name=\"Пусто\"><s:WorksheetOptions/></s:Worksheet>"
+            "<s:Worksheet><s:Table><s:Row><s:Cell><s:Data/></s:Cell></s:Row></s:Table></s:Worksheet></s:Workbook>" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<WorkbookDocument> document = NewWorkbookDocument();
+        std::wstring problem;
+        const auto streamed = document->ScanTables(c.bytes, problem);
+        ASSERT_TRUE(streamed.has_value()) << std::string(problem.begin(), problem.end());
+        ASSERT_EQ(document->Parse(c.bytes, L"case", problem), WorkbookDocument::Parsed::Workbook);
+        const std::vector<WorkbookDocument::SheetRows> walked = document->AllTableRows();
+        ASSERT_EQ(streamed->size(), walked.size());
+        for (size_t i = 0; i < walked.size(); ++i) {
+            EXPECT_EQ((*streamed)[i].name, walked[i].name);
+            EXPECT_EQ((*streamed)[i].rows, walked[i].rows);
+        }
+    }
+    // What is spelt out: the rich text's pieces joined, the grouped row, no second table.
+    std::unique_ptr<WorkbookDocument> document = NewWorkbookDocument();
+    std::wstring problem;
+    const auto sheets = document->ScanTables(cases[2].bytes, problem);
+    ASSERT_TRUE(sheets && sheets->size() == 3u);
+    EXPECT_EQ((*sheets)[0].name, L"Петя & Вася");
+    EXPECT_EQ((*sheets)[0].rows, (std::vector<std::vector<std::wstring>> { { L"abc", L"1" }, {}, { L"  2 " } }));
+    EXPECT_FALSE((*sheets)[1].rows.has_value());
+    EXPECT_EQ((*sheets)[2].name, L"");
+
+    // Bytes the stream cannot read as a workbook: a prefix never declared (the document reads
+    // it the old way), another root, a file cut short.
+    for (const char* bytes : { "<Workbook><Worksheet ss:Name=\"a\"/></Workbook>",
+             "<?xml version=\"1.0\"?><Book xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\"/>",
+             "<?xml version=\"1.0\"?><Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\"><Worksheet>" }) {
+        SCOPED_TRACE(bytes);
+        EXPECT_FALSE(NewWorkbookDocument()->ScanTables(bytes, problem).has_value());
+        EXPECT_FALSE(problem.empty());
     }
 }
 
