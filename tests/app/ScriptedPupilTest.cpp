@@ -8,6 +8,7 @@
 #include "platform/Resources.h"
 #include "platform/Text.h"
 #include "results/LiveStatus.h"
+#include "sound/SoundStream.h"
 #include "sound/SoundSystem.h"
 #include "sound/WindowSoundHost.h"
 
@@ -88,15 +89,19 @@ protected:
             window->InjectMessage(WM_CHAR, static_cast<uint32_t>(ch), 1);
         Pass();
     }
-    // Runs 10 ms passes until `done` holds or `limitMs` of program time have gone; the sound
-    // threads get a moment each pass. The program time it took, or -1.
+    // Runs 10 ms passes until `done` holds or `limitMs` of program time have gone; each
+    // playing sound's decode thread takes its look at the play cursor every pass, however
+    // busy the machine (a thread left to wake by itself could sleep through a half of its
+    // buffer while the test's clock runs ahead). The program time it took, or -1.
     int64_t RunUntil(const std::function<bool()>& done, uint64_t limitMs)
     {
         for (uint64_t t = 0; t <= limitMs; t += 10) {
             if (done())
                 return static_cast<int64_t>(t);
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-            Pass(10);
+            clock.AdvanceMilliseconds(10);
+            for (uint32_t id = 1; CSoundStream* stream = sound->FindStream(id); ++id)
+                stream->RunPass();
+            Pass();
         }
         return done() ? static_cast<int64_t>(limitMs) : -1;
     }
