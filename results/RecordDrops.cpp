@@ -15,32 +15,6 @@ namespace {
 constexpr const char* kExtension = ".row";
 constexpr const char* kTemporaryPrefix = ".tmp-";
 
-int WriteAll(int fd, const std::string& bytes)
-{
-    const char* data = bytes.data();
-    size_t size = bytes.size();
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return 0;
-}
-
-void SyncFolder(const fs::path& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 fs::path ResultsFolderOf(const fs::path& workbook)
 {
     const fs::path parent = workbook.parent_path();
@@ -63,7 +37,7 @@ int MakeFolder(const fs::path& workbook, const fs::path& drops)
         return 0;
     }
     ::chmod(drops.c_str(), (parent.st_mode & 0777) | (parent.st_mode & S_ISGID));
-    SyncFolder(ResultsFolderOf(workbook));
+    ResultsFile::SyncFolder(ResultsFolderOf(workbook));
     return 0;
 }
 
@@ -99,7 +73,7 @@ int Write(const fs::path& workbook, const RecordEntry& entry)
     // Readable by every account that folds; the group may write where it may write the folder.
     if (::stat(drops.c_str(), &info) == 0)
         ::fchmod(fd, 0644 | (info.st_mode & 0020));
-    int error = WriteAll(fd, EncodeRecordEntry(entry));
+    int error = ResultsFile::WriteAll(fd, EncodeRecordEntry(entry));
     if (error == 0 && ::fsync(fd) != 0)
         error = errno;
     if (::close(fd) != 0 && error == 0)
@@ -110,7 +84,7 @@ int Write(const fs::path& workbook, const RecordEntry& entry)
         ::unlink(temporary.c_str());
         return error;
     }
-    SyncFolder(drops);
+    ResultsFile::SyncFolder(drops);
     return 0;
 }
 

@@ -23,23 +23,6 @@ namespace {
 constexpr const char* kPrefix = "journal-";
 constexpr const char* kSuffix = ".log";
 
-int WriteAll(int fd, const std::string& bytes)
-{
-    const char* data = bytes.data();
-    size_t size = bytes.size();
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return 0;
-}
-
 bool IsJournalName(const std::string& name)
 {
     const std::string prefix = kPrefix, suffix = kSuffix;
@@ -106,7 +89,7 @@ int RecordJournal::Write(const std::string& line)
 {
     if (const int error = Open(); error != 0)
         return error;
-    if (const int error = WriteAll(fd, line); error != 0)
+    if (const int error = ResultsFile::WriteAll(fd, line); error != 0)
         return error;
     return ::fdatasync(fd) == 0 ? 0 : errno;
 }

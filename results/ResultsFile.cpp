@@ -18,6 +18,32 @@ namespace fs = std::filesystem;
 
 namespace ResultsFile {
 
+int WriteAll(int fd, std::string_view bytes)
+{
+    const char* data = bytes.data();
+    size_t size = bytes.size();
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return 0;
+}
+
+void SyncFolder(const fs::path& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 namespace {
 
 // Closes a descriptor when the scope ends.
@@ -41,31 +67,6 @@ public:
 private:
     int fd { -1 };
 };
-
-int WriteAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return 0;
-}
-
-// Flushes the folder entry of a rename; a folder that cannot be opened is left as it is.
-void SyncFolder(const fs::path& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
 
 fs::path FolderOf(const fs::path& path)
 {
@@ -223,7 +224,7 @@ int ReplaceWhole(const fs::path& requested, const std::string& bytes)
 
     int error = 0;
     SetSharedMode(file.Get(), path, folder);
-    error = WriteAll(file.Get(), bytes.data(), bytes.size());
+    error = WriteAll(file.Get(), bytes);
     if (error == 0 && ::fsync(file.Get()) != 0)
         error = errno;
     if (const int closeError = file.Close(); error == 0)

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
 struct flock;
@@ -17,6 +18,13 @@ struct flock;
 namespace ResultsFile {
 
 enum class ReadResult { Read, Absent, Unreadable };
+
+// Writes all of `bytes` to `fd`, going on after interruptions; 0 or the errno.
+int WriteAll(int fd, std::string_view bytes);
+
+// Flushes the entries of `folder` (a rename in it) to the disk; a folder that cannot be
+// opened is left as it is.
+void SyncFolder(const std::filesystem::path& folder);
 
 // Reads the whole regular file at `path` into `bytes`. Absent when there is no entry at the
 // path (or a part of its folder is missing or not a folder); Unreadable for anything else
