@@ -249,6 +249,8 @@ LiveStatusWriter::LiveStatusWriter(fs::path resultsFolder)
 {
     file = folder / LiveStatusFileName(computer, pid);
     thread = std::thread([this] { Run(); });
+    // Named before anyone can look: a debugger, ps -L or a test tells it apart at once.
+    ::pthread_setname_np(thread.native_handle(), kThreadName);
 }
 
 LiveStatusWriter::~LiveStatusWriter()
@@ -300,7 +302,6 @@ int LiveStatusWriter::FailedWrites() const
 
 void LiveStatusWriter::Run()
 {
-    ::pthread_setname_np(::pthread_self(), kThreadName);
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
         // A heartbeat when nothing changed for a while: the same state, a new time.

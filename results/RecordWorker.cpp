@@ -81,7 +81,10 @@ RecordWorker::RecordWorker(Options options, std::vector<std::wstring> workbooks)
     for (std::wstring& path : workbooks)
         state->toFold.insert(std::move(path));
     try {
-        std::thread([s = state] { Run(s); }).detach();
+        std::thread worker([s = state] { Run(s); });
+        // Named before anyone can look: a debugger, ps -L or a test tells it apart at once.
+        ::pthread_setname_np(worker.native_handle(), kThreadName);
+        worker.detach();
     } catch (const std::system_error&) {
         // Without a worker the entries wait in the journal for the next start.
         DebugOutput("results worker cannot start");
@@ -180,8 +183,6 @@ bool RecordWorker::WaitUntilSettled(std::chrono::milliseconds timeout, bool veri
 
 void RecordWorker::Run(const std::shared_ptr<State>& s)
 {
-    // Named, so that a look at the process's threads (a debugger, ps -L, a test) tells it apart.
-    ::pthread_setname_np(::pthread_self(), kThreadName);
     // The journals of copies that ended: their entries are this copy's to deliver now.
     {
         std::vector<RecordEntry> adopted;

@@ -128,7 +128,7 @@ TEST_F(KeptAsideTest, KeptFilesWithoutANoteAreShownAndOtherFilesAreNot)
     WriteFile(folder.path / "00734 Игра «Тирлан» 2009-01-01 09-05-00 (2).xls", "old");
     WriteFile(folder.path / "00734 Игра «Тирлан» 2010-02-03 10-00-00.xls", "old");
     WriteFile(KeptAside::NotePathFor(folder.path / "00734 Игра «Тирлан» 2010-02-03 10-00-00.xls"),
-        std::string("when=\xFF\xFE\nwhy=\nwhen=99999999999999999999999999\n\0\0", 60));
+        std::string("when=\xFF\xFE\nwhy=\nwhen=99999999999999999999999999\n") + std::string(2, '\0'));
     // Files the program never kept aside.
     for (const char* other : { "00734 Игра «Тирлан» копия.xls", "00734 Игра «Тирлан» 2009-13-01 09-05.xls",
              "00734 Игра «Тирлан» 2009-01-01 09-05-00 (x).xls", "00734 Игра «Тирлан» 2009-01-01 09-05-00.ods",
