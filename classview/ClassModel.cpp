@@ -22,7 +22,7 @@
 #include <cwchar>
 #include <dirent.h>
 #include <exception>
-#include <regex>
+#include <string_view>
 #include <sys/stat.h>
 #include <unordered_set>
 #include <unistd.h>
@@ -227,25 +227,72 @@ int64_t LiveTimeoutSeconds()
 
 // ---- the workbook ----
 
+namespace {
+
+// Reads `min`..`max` decimal digits of `text` at `at`, moving `at` past them.
+template <typename Char>
+std::optional<int> Digits(std::basic_string_view<Char> text, size_t& at, size_t min, size_t max)
+{
+    int value = 0;
+    size_t count = 0;
+    while (at < text.size() && count < max && text[at] >= '0' && text[at] <= '9') {
+        value = value * 10 + static_cast<int>(text[at] - '0');
+        ++at;
+        ++count;
+    }
+    if (count < min)
+        return std::nullopt;
+    return value;
+}
+
+// Whether `text` has `c` at `at`, moving `at` past it.
+template <typename Char>
+bool Expect(std::basic_string_view<Char> text, size_t& at, Char c)
+{
+    if (at >= text.size() || text[at] != c)
+        return false;
+    ++at;
+    return true;
+}
+
+} // namespace
+
 std::optional<int64_t> ParseStartTimeText(const std::wstring& text)
 {
     static constexpr const wchar_t* months[12] = { L"January", L"February", L"March", L"April", L"May", L"June",
         L"July", L"August", L"September", L"October", L"November", L"December" };
-    static const std::wregex form(L"(\\d{1,2})-([A-Za-z]+)-(\\d{4}) (\\d{1,2}):(\\d{2})");
-    std::wsmatch match;
-    if (!std::regex_match(text, match, form))
+    // "5-March-2008 14:07": day, English month, year, hour and minute.
+    const std::wstring_view view(text);
+    size_t at = 0;
+    const std::optional<int> day = Digits(view, at, 1, 2);
+    if (!day || !Expect(view, at, L'-'))
+        return std::nullopt;
+    const size_t monthStart = at;
+    while (at < view.size() && ((view[at] >= L'A' && view[at] <= L'Z') || (view[at] >= L'a' && view[at] <= L'z')))
+        ++at;
+    const std::wstring_view month = view.substr(monthStart, at - monthStart);
+    if (!Expect(view, at, L'-'))
+        return std::nullopt;
+    const std::optional<int> year = Digits(view, at, 4, 4);
+    if (!year || !Expect(view, at, L' '))
+        return std::nullopt;
+    const std::optional<int> hour = Digits(view, at, 1, 2);
+    if (!hour || !Expect(view, at, L':'))
+        return std::nullopt;
+    const std::optional<int> minute = Digits(view, at, 2, 2);
+    if (!minute || at != view.size())
         return std::nullopt;
     std::tm local {};
     local.tm_mon = -1;
     for (int m = 0; m < 12; ++m)
-        if (match[2].str() == months[m])
+        if (month == months[m])
             local.tm_mon = m;
     if (local.tm_mon < 0)
         return std::nullopt;
-    local.tm_mday = std::stoi(match[1].str());
-    local.tm_year = std::stoi(match[3].str()) - 1900;
-    local.tm_hour = std::stoi(match[4].str());
-    local.tm_min = std::stoi(match[5].str());
+    local.tm_mday = *day;
+    local.tm_year = *year - 1900;
+    local.tm_hour = *hour;
+    local.tm_min = *minute;
     local.tm_isdst = -1;
     const std::time_t t = std::mktime(&local);
     if (t == static_cast<std::time_t>(-1))
@@ -439,7 +486,18 @@ void ClassFolder::ReadNotices()
     const std::string stem = workbookPath.stem().string();
     const std::string extension = workbookPath.extension().string();
     const std::string lockName = ".~lock." + workbookFile + "#";
-    static const std::regex stamp(" \\d{4}-\\d{2}-\\d{2} \\d{2}-\\d{2}-\\d{2}( \\(\\d+\\))?");
+    // " YYYY-MM-DD HH-MM-SS", then maybe " (n)".
+    auto isStamp = [](std::string_view s) {
+        size_t at = 0;
+        const bool stamp = Expect(s, at, ' ') && Digits(s, at, 4, 4) && Expect(s, at, '-') && Digits(s, at, 2, 2)
+            && Expect(s, at, '-') && Digits(s, at, 2, 2) && Expect(s, at, ' ') && Digits(s, at, 2, 2)
+            && Expect(s, at, '-') && Digits(s, at, 2, 2) && Expect(s, at, '-') && Digits(s, at, 2, 2);
+        if (!stamp)
+            return false;
+        if (at == s.size())
+            return true;
+        return Expect(s, at, ' ') && Expect(s, at, '(') && Digits(s, at, 1, 9) && Expect(s, at, ')') && at == s.size();
+    };
     std::vector<std::string> kept;
     std::string lockFile;
     if (DIR* dir = ::opendir(folder.c_str())) {
@@ -448,7 +506,7 @@ void ClassFolder::ReadNotices()
             if (name == lockName)
                 lockFile = name;
             else if (name.size() > stem.size() + extension.size() && name.starts_with(stem) && name.ends_with(extension)
-                && std::regex_match(name.substr(stem.size(), name.size() - stem.size() - extension.size()), stamp))
+                && isStamp(std::string_view(name).substr(stem.size(), name.size() - stem.size() - extension.size())))
                 kept.push_back(name);
         }
         ::closedir(dir);

@@ -395,3 +395,17 @@ TEST_F(ClassModel, APupilWhoStartedAgainAfterACrashHasOneLineAndOldCrashesAreFor
     EXPECT_FALSE(model.Refresh(kNow + 11));
     EXPECT_THAT(Names(model.Lines(kNow + 11)), ElementsAre(L"Оля", L"петя", L"Петя", L"Юля"));
 }
+
+// The record's start texts, as the game writes them ("05-March-2008 14:07", local time), and
+// texts that are not one.
+TEST(StartTimeText, IsReadBackOrRefused)
+{
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    EXPECT_EQ(ParseStartTimeText(L"01-January-2009 09:05"), std::optional<int64_t>(1230800700));
+    EXPECT_EQ(ParseStartTimeText(L"1-March-2030 10:00"), std::optional<int64_t>(1898589600));
+    EXPECT_EQ(ParseStartTimeText(StartTimeText(1898589600)), std::optional<int64_t>(1898589600));
+    for (const wchar_t* text : { L"", L"01-Jan-2009 09:05", L"01-January-09 09:05", L"01-January-2009 9:5",
+             L"01-January-2009 09:05 ", L"001-January-2009 09:05", L"01-Январь-2009 09:05", L"01-January-2009" })
+        EXPECT_EQ(ParseStartTimeText(text), std::nullopt) << WideToUtf8(text);
+}
