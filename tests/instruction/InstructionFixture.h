@@ -18,7 +18,10 @@
 #include "sound/SoundSystem.h"
 #include "sound/WindowSoundHost.h"
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +64,30 @@ protected:
             std::getline(comm, name);
             if (name != RecordWorker::kThreadName && name != LiveStatusWriter::kThreadName)
                 ++count;
+        }
+        return count;
+    }
+    // The thread count before a test, without threads of the one before that are still on
+    // their way out: the least of a few looks over a tenth of a second.
+    static std::size_t BaseThreadCount()
+    {
+        std::size_t least = ThreadCount();
+        for (int i = 0; i < 20; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            least = std::min(least, ThreadCount());
+        }
+        return least;
+    }
+    // The thread count once it is `expected`, or after two seconds: a thread that has done its
+    // work may still be on its way out of the process (slowly under the sanitizers); one left
+    // behind stays and is counted.
+    static std::size_t SettledThreadCount(std::size_t expected)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        std::size_t count = ThreadCount();
+        while (count != expected && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            count = ThreadCount();
         }
         return count;
     }

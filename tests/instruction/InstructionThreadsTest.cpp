@@ -239,7 +239,7 @@ TEST_F(InstructionThreads, F1DuringTheGameShowsTheDemonstrationOverItAndAnyKeyLe
 // decode thread is joined, and the pictures went with the window.
 TEST_F(InstructionThreads, ProgramEndingDuringTheDemonstrationLeavesNothingBehind)
 {
-    const std::size_t threadsBefore = ThreadCount();
+    const std::size_t threadsBefore = BaseThreadCount();
     StartSoundSystem();
     app->StartPressed(L"");
     AdvanceTo(Now(), 8100);
@@ -248,13 +248,13 @@ TEST_F(InstructionThreads, ProgramEndingDuringTheDemonstrationLeavesNothingBehin
     EXPECT_GT(ThreadCount(), threadsBefore) << "the speech decodes on a thread of its own";
 
     EndProgram();
-    EXPECT_EQ(ThreadCount(), threadsBefore);
+    EXPECT_EQ(SettledThreadCount(threadsBefore), threadsBefore);
     EXPECT_EQ(resourceManager, nullptr) << "the pictures went with the window";
 }
 
 TEST_F(InstructionThreads, ProgramEndingOnTheClosingPageLeavesNothingBehind)
 {
-    const std::size_t threadsBefore = ThreadCount();
+    const std::size_t threadsBefore = BaseThreadCount();
     StartSoundSystem();
     app->StartPressed(L"");
     const uint32_t start = Now();
@@ -263,11 +263,11 @@ TEST_F(InstructionThreads, ProgramEndingOnTheClosingPageLeavesNothingBehind)
     ASSERT_TRUE(app->instructionEnded);
     Advance(700);
     StopSoundSystem();
-    EXPECT_EQ(ThreadCount(), threadsBefore) << "the sounds went first, with their threads";
+    EXPECT_EQ(SettledThreadCount(threadsBefore), threadsBefore) << "the sounds went first, with their threads";
     Advance(700);
     ASSERT_NE(PictureOf(app->instructionDialog, L"KEYSPACE"), nullptr);
 
     EndProgram();
-    EXPECT_EQ(ThreadCount(), threadsBefore);
+    EXPECT_EQ(SettledThreadCount(threadsBefore), threadsBefore);
     EXPECT_EQ(resourceManager, nullptr) << "the pictures went with the window";
 }
