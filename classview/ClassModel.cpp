@@ -9,6 +9,7 @@
 #include "classview/ClassModel.h"
 
 #include "platform/Text.h"
+#include "results/KeptAside.h"
 #include "results/RecordJournal.h"
 #include "results/WorkbookModule.h"
 #include "results/WorksheetName.h"
@@ -66,6 +67,29 @@ const std::wstring& ClassColumnTitle(ClassColumn column)
     return titles[static_cast<size_t>(column)];
 }
 
+namespace {
+
+// A run's start in local time, "01.03.2030 09:58" (`withYear`) or "01.03 09:58"; empty when
+// there is none.
+std::wstring LocalStartText(int64_t start, bool withYear)
+{
+    if (start <= 0)
+        return std::wstring();
+    const std::time_t t = static_cast<std::time_t>(start);
+    std::tm local {};
+    if (::localtime_r(&t, &local) == nullptr)
+        return std::wstring();
+    wchar_t text[32];
+    if (withYear)
+        std::swprintf(text, 32, L"%02d.%02d.%04d %02d:%02d", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900,
+            local.tm_hour, local.tm_min);
+    else
+        std::swprintf(text, 32, L"%02d.%02d %02d:%02d", local.tm_mday, local.tm_mon + 1, local.tm_hour, local.tm_min);
+    return text;
+}
+
+} // namespace
+
 std::wstring ClassLine::Text(ClassColumn column) const
 {
     const auto number = [](int64_t value) { return value < 0 ? std::wstring() : std::to_wstring(value); };
@@ -74,18 +98,8 @@ std::wstring ClassLine::Text(ClassColumn column) const
         return name;
     case ClassColumn::Computer:
         return computer;
-    case ClassColumn::Start: {
-        if (start <= 0)
-            return std::wstring();
-        const std::time_t t = static_cast<std::time_t>(start);
-        std::tm local {};
-        if (::localtime_r(&t, &local) == nullptr)
-            return std::wstring();
-        wchar_t text[32];
-        std::swprintf(text, 32, L"%02d.%02d.%04d %02d:%02d", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900,
-            local.tm_hour, local.tm_min);
-        return text;
-    }
+    case ClassColumn::Start:
+        return LocalStartText(start, true);
     case ClassColumn::State:
         return state;
     case ClassColumn::Drags:
@@ -102,17 +116,7 @@ std::wstring ClassLine::Text(ClassColumn column) const
 
 std::wstring ClassLine::ShortText(ClassColumn column) const
 {
-    if (column != ClassColumn::Start)
-        return Text(column);
-    if (start <= 0)
-        return std::wstring();
-    const std::time_t t = static_cast<std::time_t>(start);
-    std::tm local {};
-    if (::localtime_r(&t, &local) == nullptr)
-        return std::wstring();
-    wchar_t text[32];
-    std::swprintf(text, 32, L"%02d.%02d %02d:%02d", local.tm_mday, local.tm_mon + 1, local.tm_hour, local.tm_min);
-    return text;
+    return column == ClassColumn::Start ? LocalStartText(start, false) : Text(column);
 }
 
 // ---- order ----
@@ -483,21 +487,7 @@ void ClassFolder::ReadNotices()
         notices.push_back(workbookNotice);
     // Copies the game kept aside: "<stem> YYYY-MM-DD HH-MM-SS[ (n)].xls".
     const fs::path workbookPath(workbookFile);
-    const std::string stem = workbookPath.stem().string();
-    const std::string extension = workbookPath.extension().string();
     const std::string lockName = ".~lock." + workbookFile + "#";
-    // " YYYY-MM-DD HH-MM-SS", then maybe " (n)".
-    auto isStamp = [](std::string_view s) {
-        size_t at = 0;
-        const bool stamp = Expect(s, at, ' ') && Digits(s, at, 4, 4) && Expect(s, at, '-') && Digits(s, at, 2, 2)
-            && Expect(s, at, '-') && Digits(s, at, 2, 2) && Expect(s, at, ' ') && Digits(s, at, 2, 2)
-            && Expect(s, at, '-') && Digits(s, at, 2, 2) && Expect(s, at, '-') && Digits(s, at, 2, 2);
-        if (!stamp)
-            return false;
-        if (at == s.size())
-            return true;
-        return Expect(s, at, ' ') && Expect(s, at, '(') && Digits(s, at, 1, 9) && Expect(s, at, ')') && at == s.size();
-    };
     std::vector<std::string> kept;
     std::string lockFile;
     if (DIR* dir = ::opendir(folder.c_str())) {
@@ -505,8 +495,7 @@ void ClassFolder::ReadNotices()
             const std::string name = item->d_name;
             if (name == lockName)
                 lockFile = name;
-            else if (name.size() > stem.size() + extension.size() && name.starts_with(stem) && name.ends_with(extension)
-                && isStamp(std::string_view(name).substr(stem.size(), name.size() - stem.size() - extension.size())))
+            else if (KeptAside::IsKeptName(name, workbookPath))
                 kept.push_back(name);
         }
         ::closedir(dir);

@@ -129,6 +129,11 @@ bool WriteNote(const fs::path& kept, int64_t when, const std::wstring& why)
     return ResultsFile::ReplaceWhole(NotePathFor(kept), NoteText(when, why)) == 0;
 }
 
+bool IsKeptName(const std::string& name, const fs::path& workbook)
+{
+    return KeptNameTime(name, workbook.stem().string(), workbook.extension().string()).has_value();
+}
+
 std::vector<Entry> List(const fs::path& workbook)
 {
     const fs::path folder = workbook.parent_path().empty() ? fs::path(".") : workbook.parent_path();

@@ -27,6 +27,10 @@ std::filesystem::path NotePathFor(const std::filesystem::path& kept);
 // пуст"). False when it could not be written; the kept file is listed all the same.
 bool WriteNote(const std::filesystem::path& kept, int64_t when, const std::wstring& why);
 
+// Whether `name` is a name the program gives a file it keeps aside from the workbook at
+// `workbook` ("<name> 2009-01-01 09-05-00.xls", perhaps with " (2)" before the extension).
+bool IsKeptName(const std::string& name, const std::filesystem::path& workbook);
+
 // The files kept aside from the workbook at `workbook` that are still in its folder, oldest
 // first. Notes whose kept file is gone are removed.
 std::vector<Entry> List(const std::filesystem::path& workbook);
