@@ -4,9 +4,9 @@
 #include "results/LiveStatus.h"
 
 #include "platform/Text.h"
+#include "results/ResultsFile.h"
 
 #include <algorithm>
-#include <pthread.h>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -14,6 +14,7 @@
 #include <chrono>
 #include <ctime>
 #include <fcntl.h>
+#include <pthread.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -348,18 +349,7 @@ bool LiveStatusWriter::WriteFile(const std::string& text)
         return false;
     // The teacher's account reads it, whatever this account's umask.
     ::fchmod(fd, 0644);
-    size_t written = 0;
-    bool ok = true;
-    while (written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        written += static_cast<size_t>(n);
-    }
+    bool ok = ResultsFile::WriteAll(fd, text) == 0;
     if (::close(fd) != 0)
         ok = false;
     if (ok && ::rename(temporary.c_str(), file.c_str()) == 0)
